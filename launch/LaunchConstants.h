@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "launch/SiteConfig.h"
+
+namespace launch_constants {
+
+// The client launcher that the login hands over to, next to our executable.
+inline constexpr char16_t kClientLauncherFile[] = u"quelto_vmr_launch.exe";
+// Where a missing client launcher is fetched from; the remote name has "_1".
+inline constexpr char kDownloadPath[] = "/tarvekon/vmr_web/quelto_vmr_launch_1.exe";
+// Exit code posted after every launch attempt and after a confirmed exit.
+inline constexpr int kQuitCode = 16;
+
+inline constexpr char16_t kStartFailedText[] = u"启动游戏失败，请重新启动！";
+inline constexpr char16_t kStartFailedCaption[] = u"【启动失败】";
+
+inline std::string DownloadUrl() {
+  return std::string("http://") + site_config::kDownloadServerHost + kDownloadPath;
+}
+
+}  // namespace launch_constants

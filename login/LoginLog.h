@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/UniqueFd.h"
+
+// The append-only text log of logins. Every line feed is stored as a carriage
+// return and a line feed, the way a text-mode file on the original platform
+// stores it, and every line goes to the file in one append, so that lines of
+// concurrent writers never interleave. A log that cannot be opened makes
+// every write do nothing.
+class LoginLog {
+ public:
+  explicit LoginLog(const std::string& path);
+
+  bool IsOpen() const { return static_cast<bool>(m_fd); }
+  // Writes text and a line end.
+  void WriteLine(std::string_view text);
+
+ private:
+  UniqueFd m_fd;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class GameLauncher;
+
+// Turns the text of an "AppLogin" call into a launch: logs the text, reads
+// the login result from it, logs the auth key, stores uid "," auth key as the
+// launch data, starts the game launch, and undoes the page's link
+// connections. Text that is not a JSON object is logged and nothing else happens.
+class LoginResultProcessor {
+ public:
+  LoginResultProcessor(GameLauncher& launcher, std::string logPath);
+
+  // Set by the login page: undoes its link event connections after a launch.
+  void SetUnadviseAnchorSinks(std::function<void()> unadvise) { m_unadviseAnchorSinks = std::move(unadvise); }
+
+  void Process(const std::u16string& text);
+
+ private:
+  GameLauncher& m_launcher;
+  std::string m_logPath;
+  std::function<void()> m_unadviseAnchorSinks;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Conversions between UTF-16 text and narrow text. "Thread ANSI" text is in
+// the character set of the calling thread's locale (uselocale, else the
+// global one), the way the original platform used the thread's code page.
+// Paths and command-line arguments given to the operating system are UTF-8.
+namespace codepage {
+
+// The character set name of the calling thread's locale, e.g. "GBK".
+std::string ThreadCodeset();
+
+std::string WideToThreadAnsi(std::u16string_view text);
+std::u16string ThreadAnsiToWide(std::string_view text);
+
+std::string WideToUtf8(std::u16string_view text);
+std::u16string Utf8ToWide(std::string_view text);
+
+}  // namespace codepage
