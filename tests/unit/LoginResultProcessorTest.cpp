@@ -1,0 +1,176 @@
+#include "login/LoginResultProcessor.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "launch/GameLauncher.h"
+#include "login/LoginLog.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/QuitRequest.h"
+#include "tests/support/ArgvRecord.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program directory holding a client launcher that records its arguments,
+// a log beside it, and message boxes and the quit request captured.
+class LoginResultProcessorTest : public ::testing::Test {
+ protected:
+  LoginResultProcessorTest() {
+    fs::copy_file(ARGV_RECORDER_PATH, temp / "quelto_vmr_launch.exe");
+    LauncherSettings settings = LauncherSettings::Defaults();
+    settings.programDirectory = [this] { return std::u16string(temp.Path().begin(), temp.Path().end()); };
+    settings.downloadUrl = "http://127.0.0.1:9/not-used";
+    launcher.emplace(settings);
+    previousHandler = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+      boxes.push_back(request.text);
+      return IDOK;
+    });
+    QuitRequest::Reset();
+  }
+  ~LoginResultProcessorTest() override {
+    SetMessageBoxHandler(previousHandler);
+    QuitRequest::Reset();
+  }
+
+  void Process(const std::u16string& text, const std::string& logPath = "") {
+    LoginResultProcessor processor(*launcher, logPath.empty() ? LogPath() : logPath);
+    processor.SetUnadviseAnchorSinks([this] { ++unadvised; });
+    processor.Process(text);
+  }
+  std::string LogPath() const { return temp / "log.txt"; }
+  std::string Log() const {
+    std::string content;
+    ReadWholeFile(LogPath(), content);
+    return content;
+  }
+  bool Launched() const { return fs::exists(temp / "argv.rec"); }
+
+  TempDir temp;
+  std::optional<GameLauncher> launcher;
+  MessageBoxHandler previousHandler;
+  std::vector<std::u16string> boxes;
+  int unadvised = 0;
+};
+
+TEST_F(LoginResultProcessorTest, LogsTheLoginAndLaunchesWithUidAndAuthKey) {
+  const std::u16string json =
+      u"{\"uid\":\"10086\",\"token\":\"tk\",\"server_id\":\"7\",\"other\":\"o\",\"sign\":\"5f3a\"}";
+  Process(json);
+
+  EXPECT_EQ(Log(), std::string(json.begin(), json.end()) + "\r\ntk&7&o&5f3a\r\n");
+  EXPECT_EQ(launcher->LaunchData(), "10086,tk&7&o&5f3a");
+  const auto argv = WaitForArgvRecord(temp.Path());
+  ASSERT_TRUE(argv);
+  EXPECT_EQ(*argv, (std::vector<std::string>{temp / "quelto_vmr_launch.exe", ",id^10086,auth_key^tk&7&o&5f3a"}));
+  EXPECT_TRUE(QuitRequest::IsPosted());
+  EXPECT_EQ(QuitRequest::ExitCode(), 16);
+  EXPECT_EQ(unadvised, 1);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LoginResultProcessorTest, ReadsTheFiveMembersAsText) {
+  const struct {
+    std::u16string json;
+    std::string launchData;
+  } cases[] = {
+      {u"{\"uid\":\"\",\"token\":\"\",\"server_id\":\"\",\"other\":\"\",\"sign\":\"\"}", ",&&&"},
+      {u"{\"uid\":\"a,b\",\"token\":\"t&u\",\"server_id\":\"1\",\"other\":\"\",\"sign\":\"s\"}", "a,b,t&u&1&&s"},
+      {u"{\"sign\":\"s\",\"x\":[1],\"other\":\"o\",\"server_id\":\"1\",\"token\":\"t\",\"uid\":\"u\"}", "u,t&1&o&s"},
+      {u"/* comment */ {\"uid\":\"u\", // note\n \"token\":\"t\"} trailing", "u,t&&&"},
+      {u"{\"uid\":\"ab\\u0000cd\",\"token\":\"t\"}", "ab,t&&&"},  // cut at the NUL
+      {u"{\"uid\":42,\"token\":null,\"server_id\":true,\"other\":{},\"sign\":[\"s\"]}", ",&&&"},
+      {u"{\"uid\":\"\u4e2d\"}", "?,&&&"},  // the test runs in the C locale: ASCII only
+  };
+  for (const auto& c : cases) {
+    QuitRequest::Reset();
+    Process(c.json);
+    EXPECT_EQ(launcher->LaunchData(), c.launchData) << std::string(c.json.begin(), c.json.end());
+    EXPECT_TRUE(QuitRequest::IsPosted());
+  }
+}
+
+TEST_F(LoginResultProcessorTest, TextThatIsNoJsonObjectIsLoggedOnceAndNothingElse) {
+  const std::u16string cases[] = {
+      u"plain words",
+      u"",
+      u"[\"uid\", \"1\"]",
+      u"\"just a string\"",
+      u"{\"uid\":\"1\",",
+      std::u16string(100000, u'[') + std::u16string(100000, u']'),  // deeper than any parser stack
+      std::u16string(10 * 1024 * 1024, u'x'),
+  };
+  std::string expectedLog;
+  for (const auto& text : cases) {
+    Process(text);
+    expectedLog += std::string(text.begin(), text.end()) + "\r\n";
+  }
+  EXPECT_EQ(Log(), expectedLog);
+  EXPECT_EQ(launcher->LaunchData(), "");
+  EXPECT_FALSE(QuitRequest::IsPosted());
+  EXPECT_FALSE(Launched());
+  EXPECT_EQ(unadvised, 0);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LoginResultProcessorTest, StoresEveryLineFeedAsCrLfAndKeepsCallsInOrder) {
+  Process(u"{\n\"uid\":\"1\",\r\n\"token\":\"t\"}");
+  Process(u"second\rline");
+  EXPECT_EQ(Log(), "{\r\n\"uid\":\"1\",\r\r\n\"token\":\"t\"}\r\nt&&&\r\nsecond\rline\r\n");
+}
+
+TEST_F(LoginResultProcessorTest, LaunchesEvenWhenTheLogCannotBeWritten) {
+  Process(u"{\"uid\":\"1\",\"token\":\"t\"}", temp / "no-such-dir/log.txt");
+  EXPECT_TRUE(WaitForArgvRecord(temp.Path()));
+  EXPECT_TRUE(QuitRequest::IsPosted());
+  EXPECT_FALSE(fs::exists(temp / "no-such-dir"));
+}
+
+TEST_F(LoginResultProcessorTest, AHugeLoginFailsToStartVisiblyAndStillQuits) {
+  // One argument of 10 MB is more than the system passes to a program.
+  const std::u16string json = u"{\"uid\":\"1\",\"token\":\"" + std::u16string(10 * 1024 * 1024, u't') + u"\"}";
+  Process(json);
+  EXPECT_EQ(boxes, (std::vector<std::u16string>{u"启动游戏失败，请重新启动！"}));
+  EXPECT_TRUE(QuitRequest::IsPosted());
+  EXPECT_EQ(launcher->LaunchData().size(), 2 + 10 * 1024 * 1024 + 3u);
+}
+
+TEST(LoginLog, ConcurrentWritersNeverInterleaveLines) {
+  TempDir temp;
+  const std::string path = temp / "log.txt";
+  constexpr int kWriters = 4;
+  constexpr int kLines = 300;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string line = std::string(1000, static_cast<char>('a' + w)) + "\nend";
+      for (int i = 0; i < kLines; ++i) LoginLog(path).WriteLine(line);
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  std::string content;
+  ASSERT_TRUE(ReadWholeFile(path, content));
+  const std::size_t entry = 1000 + 2 + 3 + 2;
+  ASSERT_EQ(content.size(), entry * kWriters * kLines);
+  for (std::size_t at = 0; at < content.size(); at += entry) {
+    const char letter = content[at];
+    ASSERT_EQ(content.compare(at, entry, std::string(1000, letter) + "\r\nend\r\n"), 0) << "at byte " << at;
+  }
+}
+
+}  // namespace
