@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class GameLauncher;
@@ -17,6 +18,10 @@ class LoginResultProcessor {
   void SetUnadviseAnchorSinks(std::function<void()> unadvise) { m_unadviseAnchorSinks = std::move(unadvise); }
 
   void Process(const std::u16string& text);
+
+  // The first half of Process: logs the text and, when it is a JSON object,
+  // logs the auth key and returns the launch text (uid "," auth key).
+  std::optional<std::u16string> LogAndReadLaunchText(const std::u16string& text) const;
 
  private:
   GameLauncher& m_launcher;
