@@ -30,8 +30,10 @@ std::u16string FileErrorReason(int error) {
   }
 }
 
+// Names the file the player knows: the staged file has a made-up name and is
+// already gone when the box appears, so its name would point nowhere.
 DownloadFailure FileFailure(const StagedFile& file) {
-  return {kFileCaption, u"无法保存游戏启动器文件 " + Wide(file.FailedPath()) + u"：" +
+  return {kFileCaption, u"无法保存游戏启动器文件 " + Wide(file.FinalPath()) + u"：" +
                             FileErrorReason(file.Error()) + u"。"};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,22 +18,29 @@ class StagedFile {
   ~StagedFile();
 
   bool Open();
+  // Small pieces are gathered in memory and written in large blocks, so a
+  // write error may show only on a later Write or on Commit.
   bool Write(std::string_view bytes);
-  // Flushes the data to disk, gives it the mode, and renames it onto the final path.
+  // Writes what is gathered, flushes the data to disk, gives it the mode, and
+  // renames it onto the final path.
   bool Commit(unsigned mode);
 
   int Error() const { return m_error; }
   const std::string& FinalPath() const { return m_finalPath; }
-  // The path the failing step worked on: the staged file, or the final path for the rename.
-  const std::string& FailedPath() const { return m_failedPath; }
 
  private:
-  bool Fail(const std::string& path);
+  bool Fail();
+  bool WriteOut(std::string_view bytes);
+  bool WritePending();
 
   std::string m_finalPath;
   std::string m_tempPath;
-  std::string m_failedPath;
   UniqueFd m_fd;
+  std::string m_pending;
+  // Bytes written to the file so far, and where the part whose writeback has
+  // not been started yet begins.
+  std::uint64_t m_written = 0;
+  std::uint64_t m_writebackFrom = 0;
   int m_error = 0;
   bool m_committed = false;
 };

@@ -83,7 +83,8 @@ HttpGetResult HttpGet(const std::string& url, const HttpGetOptions& options, con
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  // Large reads keep the per-chunk cost (a write to disk each) low.
+  // Large reads from the socket. The sink still gets the body in pieces of
+  // at most CURL_MAX_WRITE_SIZE (16 KiB), whatever this size is.
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
