@@ -1,0 +1,347 @@
+// The launch of the client launcher end to end: a real program directory, a
+// real local download server, and the argument recorder as the started child.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "launch/GameLauncher.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/QuitRequest.h"
+#include "tests/support/ArgvRecord.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
+#include "tests/unit/download/LocalHttpServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kClientLauncher[] = "quelto_vmr_launch.exe";
+constexpr char kRemotePath[] = "/tarvekon/vmr_web/quelto_vmr_launch_1.exe";
+constexpr char16_t kDownloadCaption[] = u"【下载失败】";
+constexpr char16_t kFileCaption[] = u"【文件错误】";
+
+std::string RecorderBytes() {
+  std::string bytes;
+  if (!ReadWholeFile(ARGV_RECORDER_PATH, bytes)) throw std::runtime_error("cannot read the argument recorder");
+  return bytes;
+}
+
+void InstallRecorderAsClientLauncher(const std::string& programDir) {
+  fs::copy_file(ARGV_RECORDER_PATH, programDir + "/" + kClientLauncher);
+}
+
+std::set<std::string> Entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The program's own download address with the host swapped for the local
+// server, so that the path the server sees is the one the program asks for.
+std::string ProgramUrlOn(int port) {
+  const std::string url = LauncherSettings::Defaults().downloadUrl;
+  const std::size_t host = url.find("://") + 3;
+  return url.substr(0, host) + "127.0.0.1:" + std::to_string(port) + url.substr(url.find('/', host));
+}
+
+LocalHttpServer::Routes Serving(std::string body) {
+  return [body = std::move(body)](httplib::Server& server) {
+    server.Get(kRemotePath, [body](const httplib::Request&, httplib::Response& response) {
+      response.set_content(body, "application/octet-stream");
+    });
+  };
+}
+
+bool Contains(const std::u16string& text, const std::u16string& piece) {
+  return text.find(piece) != std::u16string::npos;
+}
+
+std::u16string Wide(const std::string& utf8) { return codepage::Utf8ToWide(utf8); }
+
+// A tmpfs mounted on an existing directory for the object's lifetime.
+class ScopedTmpfs {
+ public:
+  ScopedTmpfs(std::string dir, const char* options, unsigned long flags) : m_dir(std::move(dir)) {
+    if (::mount("tmpfs", m_dir.c_str(), "tmpfs", flags, options) == 0) {
+      m_mounted = true;
+    } else {
+      m_error = errno;
+    }
+  }
+  ScopedTmpfs(const ScopedTmpfs&) = delete;
+  ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+  ~ScopedTmpfs() {
+    // A lazy unmount still takes it away from the tree when something holds it open.
+    if (m_mounted && ::umount(m_dir.c_str()) != 0) ::umount2(m_dir.c_str(), MNT_DETACH);
+  }
+
+  bool Mounted() const { return m_mounted; }
+  const char* Error() const { return std::strerror(m_error); }
+
+ private:
+  std::string m_dir;
+  bool m_mounted = false;
+  int m_error = 0;
+};
+
+// Runs the test in another working directory, where a shell would leave its files.
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::string& dir) : m_previous(fs::current_path()) { fs::current_path(dir); }
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+  ~ScopedWorkingDirectory() {
+    std::error_code ignored;
+    fs::current_path(m_previous, ignored);
+  }
+
+ private:
+  fs::path m_previous;
+};
+
+class GameLauncherTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    QuitRequest::Reset();
+    m_previousHandler = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+      m_boxes.push_back(request);
+      return IDOK;
+    });
+  }
+
+  void TearDown() override {
+    SetMessageBoxHandler(std::move(m_previousHandler));
+    QuitRequest::Reset();
+  }
+
+  // The program's settings, with the program directory and the server moved
+  // into the test and the timeouts shortened.
+  static LauncherSettings Settings(const std::string& programDir, std::string url) {
+    LauncherSettings settings = LauncherSettings::Defaults();
+    settings.programDirectory = [programDir] { return Wide(programDir); };
+    settings.downloadUrl = std::move(url);
+    settings.http.connectTimeoutSeconds = 5;
+    settings.http.lowSpeedSeconds = 2;
+    return settings;
+  }
+
+  static void Launch(const std::string& programDir, std::string url, const char16_t* launchData) {
+    GameLauncher launcher(Settings(programDir, std::move(url)));
+    launcher.SetLaunchData(launchData);
+    launcher.LaunchGameClient();
+  }
+
+  void ExpectQuit16() const {
+    EXPECT_TRUE(QuitRequest::IsPosted());
+    EXPECT_EQ(QuitRequest::ExitCode(), 16);
+  }
+
+  TempDir m_programDir;
+  std::vector<MessageBoxRequest> m_boxes;
+  MessageBoxHandler m_previousHandler;
+};
+
+TEST_F(GameLauncherTest, PresentClientLauncherStartsWithoutTouchingTheNetwork) {
+  const std::string dir = m_programDir.Path();
+  InstallRecorderAsClientLauncher(dir);
+  const LocalHttpServer server(Serving(RecorderBytes()));
+
+  Launch(dir, ProgramUrlOn(server.Port()), u"uid,tok&1&x&sig");
+
+  EXPECT_EQ(WaitForArgvRecord(dir),
+            (std::vector<std::string>{dir + "/" + kClientLauncher, ",id^uid,auth_key^tok&1&x&sig"}));
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_TRUE(m_boxes.empty());
+  ExpectQuit16();
+}
+
+TEST_F(GameLauncherTest, FolderWithTheClientLauncherNameCountsAsPresentAndFailsToStart) {
+  const std::string dir = m_programDir.Path();
+  fs::create_directory(dir + "/" + kClientLauncher);
+  const LocalHttpServer server(Serving(RecorderBytes()));
+
+  Launch(dir, ProgramUrlOn(server.Port()), u"uid,tok");
+
+  EXPECT_TRUE(server.Requests().empty());
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, u"启动游戏失败，请重新启动！");
+  EXPECT_EQ(m_boxes[0].caption, u"【启动失败】");
+  ExpectQuit16();
+}
+
+TEST_F(GameLauncherTest, MissingClientLauncherIsDownloadedCommittedAndStarted) {
+  const std::string dir = m_programDir.Path();
+  const std::string recorder = RecorderBytes();
+  const LocalHttpServer server(Serving(recorder));
+
+  Launch(dir, ProgramUrlOn(server.Port()), u"uid,tok&1&x&sig");
+
+  const std::string target = dir + "/" + kClientLauncher;
+  EXPECT_EQ(WaitForArgvRecord(dir), (std::vector<std::string>{target, ",id^uid,auth_key^tok&1&x&sig"}));
+  std::string saved;
+  ASSERT_TRUE(ReadWholeFile(target, saved));
+  EXPECT_TRUE(saved == recorder) << "the saved file differs from the served body";
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  // The recorder's own file is the only other one: no staged file is left.
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{kClientLauncher, "argv.rec"}));
+
+  const std::vector<SeenRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/tarvekon/vmr_web/quelto_vmr_launch_1.exe");
+  // The user agent is the executable's name without its extension.
+  EXPECT_EQ(requests[0].userAgent, "download_tests");
+  EXPECT_TRUE(m_boxes.empty());
+  ExpectQuit16();
+}
+
+TEST_F(GameLauncherTest, LaunchDataIsSplitByWindowsRulesAndNeverRunByAShell) {
+  const struct {
+    const char16_t* launchData;
+    std::vector<std::string> arguments;  // after the program's path
+  } cases[] = {
+      {u"uid,tok,par", {",id^uid,auth_key^tok,parent^par"}},
+      {u"u;1,t $(touch pwned) \"q r\" 'x';touch pwned,p|x`touch pwned`",
+       {",id^u;1,auth_key^t", "$(touch", "pwned)", "q r", "'x';touch", "pwned,parent^p|x`touch", "pwned`"}},
+      {u"a\\\"b,\ttab\\\\\"c d\"", {",id^a\"b,auth_key^", "tab\\c d"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(codepage::WideToUtf8(c.launchData));
+    const TempDir programDir;
+    const TempDir workDir;
+    const ScopedWorkingDirectory inWorkDir(workDir.Path());
+    InstallRecorderAsClientLauncher(programDir.Path());
+
+    Launch(programDir.Path(), "http://127.0.0.1:1/unused", c.launchData);
+
+    std::vector<std::string> expected{programDir / kClientLauncher};
+    expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(WaitForArgvRecord(programDir.Path()), expected);
+    EXPECT_FALSE(fs::exists(workDir / "pwned"));
+    EXPECT_FALSE(fs::exists(programDir / "pwned"));
+  }
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+// Servers for every way a download can fail on the network side.
+struct FailingServers {
+  LocalHttpServer http{[](httplib::Server& server) {
+    // One refusal with a body, which must never reach the file, one without.
+    server.Get("/status404", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 404;
+      response.set_content("no such file", "text/plain");
+    });
+    server.Get("/status500", [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
+    server.Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
+    server.Get("/empty", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("", "application/octet-stream");
+    });
+  }};
+  RawSocketServer stalled{std::nullopt};
+  RawSocketServer truncated{TruncatedResponse(100000, 1000)};
+};
+
+struct FailureCase {
+  const char* name;
+  std::string (*url)(const FailingServers&);
+  const char16_t* reason;  // a piece of the box's text
+};
+
+// Names the case in a failure report instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class DownloadFailureTest : public GameLauncherTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DownloadFailureTest, ShowsOneBoxLeavesNoFileStartsNothingAndKeepsRunning) {
+  const FailingServers servers;
+  const std::string dir = m_programDir.Path();
+  const std::string url = GetParam().url(servers);
+
+  Launch(dir, url, u"uid,tok");
+
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].caption, kDownloadCaption);
+  EXPECT_TRUE(Contains(m_boxes[0].text, GetParam().reason)) << codepage::WideToUtf8(m_boxes[0].text);
+  EXPECT_TRUE(Contains(m_boxes[0].text, Wide(url))) << codepage::WideToUtf8(m_boxes[0].text);
+  EXPECT_TRUE(Entries(dir).empty());
+  EXPECT_FALSE(QuitRequest::IsPosted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Network, DownloadFailureTest,
+    testing::Values(
+        FailureCase{"Status404", [](const FailingServers& s) { return s.http.Url("/status404"); }, u"状态码 404"},
+        FailureCase{"Status500", [](const FailingServers& s) { return s.http.Url("/status500"); }, u"状态码 500"},
+        FailureCase{"ConnectionRefused",
+                    [](const FailingServers&) { return "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/x"; },
+                    u"无法连接到下载服务器"},
+        FailureCase{"TruncatedBody", [](const FailingServers& s) { return s.truncated.Url("/x"); }, u"传输中断"},
+        FailureCase{"StalledServer", [](const FailingServers& s) { return s.stalled.Url("/x"); }, u"超时"},
+        FailureCase{"RedirectLoop", [](const FailingServers& s) { return s.http.Url("/loop"); }, u"传输中断"},
+        FailureCase{"EmptyBody", [](const FailingServers& s) { return s.http.Url("/empty"); }, u"空文件"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GameLauncherTest, UnwritableProgramDirectoryShowsTheFileErrorAndLeavesNothing) {
+  const std::string dir = m_programDir / "locked";
+  fs::create_directory(dir);
+  // Root ignores permission bits, so there only a read-only file system stops a write.
+  std::optional<ScopedTmpfs> readOnly;
+  std::u16string reason = u"没有写入权限";
+  if (::geteuid() == 0) {
+    readOnly.emplace(dir, "size=64k", MS_RDONLY);
+    if (!readOnly->Mounted()) GTEST_SKIP() << "cannot mount a read-only tmpfs: " << readOnly->Error();
+    reason = u"所在磁盘是只读的";
+  } else {
+    fs::permissions(dir, fs::perms(0555));
+  }
+  const LocalHttpServer server(Serving(RecorderBytes()));
+
+  Launch(dir, ProgramUrlOn(server.Port()), u"uid,tok");
+
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].caption, kFileCaption);
+  EXPECT_TRUE(Contains(m_boxes[0].text, Wide(dir + "/" + kClientLauncher))) << codepage::WideToUtf8(m_boxes[0].text);
+  EXPECT_TRUE(Contains(m_boxes[0].text, reason)) << codepage::WideToUtf8(m_boxes[0].text);
+  EXPECT_TRUE(Entries(dir).empty());
+  EXPECT_FALSE(QuitRequest::IsPosted());
+}
+
+TEST_F(GameLauncherTest, FullDiskShowsTheFileErrorAndLeavesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  // Both far more than the 64 KiB that fit: the smaller one is still held in
+  // memory when the body ends, so the disk runs full only when the file is
+  // committed; the larger one runs it full while the body is still coming.
+  for (const std::size_t bodySize : {200u * 1024u, 3u * 1024u * 1024u}) {
+    SCOPED_TRACE(bodySize);
+    m_boxes.clear();
+    const std::string dir = m_programDir / ("small" + std::to_string(bodySize));
+    fs::create_directory(dir);
+    const ScopedTmpfs small(dir, "size=64k", 0);
+    if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << small.Error();
+    const LocalHttpServer server(Serving(std::string(bodySize, '\x5a')));
+
+    Launch(dir, ProgramUrlOn(server.Port()), u"uid,tok");
+
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, kFileCaption);
+    EXPECT_TRUE(Contains(m_boxes[0].text, Wide(dir + "/" + kClientLauncher))) << codepage::WideToUtf8(m_boxes[0].text);
+    EXPECT_TRUE(Contains(m_boxes[0].text, u"磁盘空间不足")) << codepage::WideToUtf8(m_boxes[0].text);
+    EXPECT_TRUE(Entries(dir).empty());
+    EXPECT_FALSE(QuitRequest::IsPosted());
+  }
+}
+
+}  // namespace
