@@ -12,9 +12,14 @@ void LoginLog::WriteLine(std::string_view text) {
   if (!m_fd) return;
   std::string line;
   line.reserve(text.size() + text.size() / 16 + 2);
-  for (const char c : text) {
-    if (c == '\n') line += '\r';
-    line += c;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t feed = text.find('\n', from);
+    if (feed == std::string_view::npos) {
+      line.append(text.substr(from));
+      break;
+    }
+    line.append(text.substr(from, feed - from)).append("\r\n");
+    from = feed + 1;
   }
   line += "\r\n";
   // O_APPEND makes each write land whole at the end of the file; a short

@@ -6,6 +6,7 @@
 #include <bit>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "platform/core/IconvConverter.h"
@@ -33,14 +34,45 @@ IconvConverter& Converter(const std::string& to, const std::string& from) {
   return *slot;
 }
 
+// Whether the character set stores the 128 ASCII characters as their own
+// single bytes, as GBK, UTF-8 and the other narrow sets do (Shift_JIS, for
+// one, does not: it has the yen sign at 0x5C). Tried once per set and thread.
+bool IsAsciiTransparent(const std::string& codeset) {
+  thread_local std::map<std::string, bool> known;
+  const auto found = known.find(codeset);
+  if (found != known.end()) return found->second;
+  std::string ascii;
+  std::string wide;
+  for (int c = 1; c < 0x80; ++c) {
+    ascii += static_cast<char>(c);
+    wide += static_cast<char>(c);
+    wide += '\0';
+  }
+  const bool transparent = Converter(codeset, kWide).Convert(wide) == ascii &&
+                           Converter(kWide, codeset).Convert(ascii) == wide;
+  known.emplace(codeset, transparent);
+  return transparent;
+}
+
+template <typename Char>
+bool IsAscii(std::basic_string_view<Char> text) {
+  for (const Char c : text) {
+    if (static_cast<std::make_unsigned_t<Char>>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 std::string FromWide(const std::string& codeset, std::u16string_view text) {
   if (text.empty()) return {};
+  // Most text here (JSON, addresses, tokens) is ASCII, which needs no converter.
+  if (IsAscii(text) && IsAsciiTransparent(codeset)) return std::string(text.begin(), text.end());
   return Converter(codeset, kWide)
       .Convert(std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * 2));
 }
 
 std::u16string ToWide(const std::string& codeset, std::string_view text) {
   if (text.empty()) return {};
+  if (IsAscii(text) && IsAsciiTransparent(codeset)) return std::u16string(text.begin(), text.end());
   const std::string bytes = Converter(kWide, codeset).Convert(text);
   std::u16string result(bytes.size() / 2, u'\0');
   std::char_traits<char>::copy(reinterpret_cast<char*>(result.data()), bytes.data(), result.size() * 2);
