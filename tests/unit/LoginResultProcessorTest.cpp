@@ -39,10 +39,20 @@ class LoginResultProcessorTest : public ::testing::Test {
     QuitRequest::Reset();
   }
 
+  // Processes one login. When that started the client launcher, waits for
+  // its record, keeps it in lastArgv and removes it, so that every started
+  // child has finished before the next call and before the directory goes.
   void Process(const std::u16string& text, const std::string& logPath = "") {
+    const std::size_t boxesBefore = boxes.size();
+    QuitRequest::Reset();
     LoginResultProcessor processor(*launcher, logPath.empty() ? LogPath() : logPath);
     processor.SetUnadviseAnchorSinks([this] { ++unadvised; });
     processor.Process(text);
+    lastArgv.reset();
+    if (QuitRequest::IsPosted() && boxes.size() == boxesBefore) {
+      lastArgv = WaitForArgvRecord(temp.Path());
+      fs::remove(temp / "argv.rec");
+    }
   }
   std::string LogPath() const { return temp / "log.txt"; }
   std::string Log() const {
@@ -50,13 +60,13 @@ class LoginResultProcessorTest : public ::testing::Test {
     ReadWholeFile(LogPath(), content);
     return content;
   }
-  bool Launched() const { return fs::exists(temp / "argv.rec"); }
 
   TempDir temp;
   std::optional<GameLauncher> launcher;
   MessageBoxHandler previousHandler;
   std::vector<std::u16string> boxes;
   int unadvised = 0;
+  std::optional<std::vector<std::string>> lastArgv;
 };
 
 TEST_F(LoginResultProcessorTest, LogsTheLoginAndLaunchesWithUidAndAuthKey) {
@@ -66,9 +76,8 @@ TEST_F(LoginResultProcessorTest, LogsTheLoginAndLaunchesWithUidAndAuthKey) {
 
   EXPECT_EQ(Log(), std::string(json.begin(), json.end()) + "\r\ntk&7&o&5f3a\r\n");
   EXPECT_EQ(launcher->LaunchData(), "10086,tk&7&o&5f3a");
-  const auto argv = WaitForArgvRecord(temp.Path());
-  ASSERT_TRUE(argv);
-  EXPECT_EQ(*argv, (std::vector<std::string>{temp / "quelto_vmr_launch.exe", ",id^10086,auth_key^tk&7&o&5f3a"}));
+  ASSERT_TRUE(lastArgv);
+  EXPECT_EQ(*lastArgv, (std::vector<std::string>{temp / "quelto_vmr_launch.exe", ",id^10086,auth_key^tk&7&o&5f3a"}));
   EXPECT_TRUE(QuitRequest::IsPosted());
   EXPECT_EQ(QuitRequest::ExitCode(), 16);
   EXPECT_EQ(unadvised, 1);
@@ -89,10 +98,9 @@ TEST_F(LoginResultProcessorTest, ReadsTheFiveMembersAsText) {
       {u"{\"uid\":\"\u4e2d\"}", "?,&&&"},  // the test runs in the C locale: ASCII only
   };
   for (const auto& c : cases) {
-    QuitRequest::Reset();
     Process(c.json);
     EXPECT_EQ(launcher->LaunchData(), c.launchData) << std::string(c.json.begin(), c.json.end());
-    EXPECT_TRUE(QuitRequest::IsPosted());
+    EXPECT_TRUE(lastArgv) << "the client launcher was started";
   }
 }
 
@@ -114,7 +122,7 @@ TEST_F(LoginResultProcessorTest, TextThatIsNoJsonObjectIsLoggedOnceAndNothingEls
   EXPECT_EQ(Log(), expectedLog);
   EXPECT_EQ(launcher->LaunchData(), "");
   EXPECT_FALSE(QuitRequest::IsPosted());
-  EXPECT_FALSE(Launched());
+  EXPECT_FALSE(lastArgv);
   EXPECT_EQ(unadvised, 0);
   EXPECT_TRUE(boxes.empty());
 }
@@ -127,7 +135,7 @@ TEST_F(LoginResultProcessorTest, StoresEveryLineFeedAsCrLfAndKeepsCallsInOrder) 
 
 TEST_F(LoginResultProcessorTest, LaunchesEvenWhenTheLogCannotBeWritten) {
   Process(u"{\"uid\":\"1\",\"token\":\"t\"}", temp / "no-such-dir/log.txt");
-  EXPECT_TRUE(WaitForArgvRecord(temp.Path()));
+  EXPECT_TRUE(lastArgv);
   EXPECT_TRUE(QuitRequest::IsPosted());
   EXPECT_FALSE(fs::exists(temp / "no-such-dir"));
 }
