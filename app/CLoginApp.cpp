@@ -1,0 +1,35 @@
+#include "app/CLoginApp.h"
+
+#include "browser/CCustomOccManager.h"
+#include "launch/LaunchConstants.h"
+#include "platform/gui/GdiPlus.h"
+#include "ui/CLoginActiveDlg.h"
+#include "ui/CLoginDlg.h"
+
+CLoginApp::CLoginApp() : m_launcher(LauncherSettings::Defaults()) {}
+
+CLoginApp::~CLoginApp() = default;
+
+BOOL CLoginApp::InitInstance() {
+  // The control container manager lives until the process ends.
+  static CCustomOccManager occManager([this]() -> IDispatch* { return m_pExternal.get(); });
+  // The external object exists before any browser can ask for it.
+  m_pExternal = std::make_unique<CImpIDispatch>();
+  occManager.Install();
+  Gdiplus::GdiplusStartup(&m_gdiplusToken);
+
+  auto mainWindow = std::make_unique<CLoginDlg>(*m_pExternal, m_launcher);
+  m_pMainWnd = mainWindow.get();
+  const int result = mainWindow->DoModal();
+  if (result == -1 && !mainWindow->EndedByQuitRequest()) {
+    MessageBoxW(nullptr, launch_constants::kStartFailedText, launch_constants::kStartFailedCaption, MB_OK);
+  }
+
+  // Teardown in order: the login page object, the external object (whatever
+  // its reference count), then the main window object.
+  mainWindow->m_pLoginPage.reset();
+  m_pExternal.reset();
+  m_pMainWnd = nullptr;
+  mainWindow.reset();
+  return FALSE;
+}

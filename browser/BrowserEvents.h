@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// The browser's events, delivered to the window that hosts the browser.
+class BrowserEvents {
+ public:
+  // Before a navigation of the page or a frame; the navigation always proceeds.
+  virtual void OnBeforeNavigate2(const std::u16string& url) = 0;
+  // A navigation was committed: the new address is the page's.
+  virtual void OnNavigateComplete2(const std::u16string& url) = 0;
+  // The document at url finished loading (empty when the load failed).
+  virtual void OnDocumentComplete(const std::u16string& url) = 0;
+
+ protected:
+  ~BrowserEvents() = default;
+};

@@ -1,0 +1,84 @@
+#include "platform/gui/CButton.h"
+
+#include "platform/core/CodePage.h"
+
+BOOL CButton::Create(const char16_t* text, DWORD style, const CRect& rect, CWnd* parent, int id, DWORD exStyle) {
+  PreSubclassWindow();
+  ModifyStyle(0, style);
+  GtkWidget* area = gtk_drawing_area_new();
+  // Its own input window, so that a raised button takes the clicks where it overlaps another.
+  gtk_widget_set_has_window(area, TRUE);
+  gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK |
+                                  GDK_LEAVE_NOTIFY_MASK);
+  CreateChild(area, parent, id, rect, GetStyle(), exStyle);
+  SetWindowText(text);
+  g_signal_connect(area, "draw", G_CALLBACK(OnDraw), this);
+  g_signal_connect(area, "button-press-event", G_CALLBACK(OnPress), this);
+  g_signal_connect(area, "button-release-event", G_CALLBACK(OnRelease), this);
+  g_signal_connect(area, "enter-notify-event", G_CALLBACK(OnCrossing), this);
+  g_signal_connect(area, "leave-notify-event", G_CALLBACK(OnCrossing), this);
+  g_signal_connect(area, "realize", G_CALLBACK(OnRealize), this);
+  return TRUE;
+}
+
+void CButton::DrawItem(const DRAWITEMSTRUCT& item) {
+  // A plain button: a frame and its text, for buttons no one draws themselves.
+  cairo_t* cr = item.hDC;
+  cairo_set_source_rgb(cr, item.itemState & ODS_SELECTED ? 0.75 : 0.88, 0.88, 0.9);
+  cairo_rectangle(cr, 0, 0, item.rcItem.Width(), item.rcItem.Height());
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+  cairo_move_to(cr, 6, item.rcItem.Height() / 2.0 + 4);
+  cairo_show_text(cr, codepage::WideToUtf8(GetWindowText()).c_str());
+}
+
+gboolean CButton::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+  auto* self = static_cast<CButton*>(data);
+  CRect rect;
+  self->GetClientRect(&rect);
+  self->DrawItem(DRAWITEMSTRUCT{self->IsPressed() ? ODS_SELECTED : 0u, cr, rect});
+  return TRUE;
+}
+
+gboolean CButton::OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<CButton*>(data);
+  // The second press of a double click arrives as a press of its own; the
+  // extra double-click event adds nothing.
+  if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return TRUE;
+  self->m_pressed = true;
+  self->m_inside = true;
+  self->OnLButtonDown();
+  self->Invalidate();
+  return TRUE;
+}
+
+gboolean CButton::OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<CButton*>(data);
+  if (event->button != 1 || !self->m_pressed) return TRUE;
+  self->m_pressed = false;
+  const bool inside = event->x >= 0 && event->y >= 0 && event->x < gtk_widget_get_allocated_width(widget) &&
+                      event->y < gtk_widget_get_allocated_height(widget);
+  self->OnLButtonUp();
+  self->Invalidate();
+  if (inside) self->NotifyClicked();
+  return TRUE;
+}
+
+gboolean CButton::OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+  auto* self = static_cast<CButton*>(data);
+  self->m_inside = event->type == GDK_ENTER_NOTIFY;
+  if (self->m_inside) self->OnMouseEnter();
+  else self->OnMouseLeave();
+  self->Invalidate();
+  return FALSE;
+}
+
+void CButton::OnRealize(GtkWidget* widget, gpointer data) {
+  auto* self = static_cast<CButton*>(data);
+  const char* name = self->CursorName();
+  if (!name) return;
+  GdkWindow* window = gtk_widget_get_window(widget);
+  GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(window), name);
+  gdk_window_set_cursor(window, cursor);
+  if (cursor) g_object_unref(cursor);
+}

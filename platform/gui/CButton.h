@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/gui/CWnd.h"
+
+struct DRAWITEMSTRUCT {
+  UINT itemState;  // ODS_SELECTED while pressed with the pointer over the button
+  cairo_t* hDC;
+  CRect rcItem;
+};
+
+// A push button. Pressing and releasing the left button over it tells the
+// owner it was clicked; a double click is two clicks. An owner-drawn button
+// (BS_OWNERDRAW) is painted by DrawItem; the mouse's coming and going and the
+// presses arrive as virtual functions.
+class CButton : public CWnd {
+ public:
+  BOOL Create(const char16_t* text, DWORD style, const CRect& rect, CWnd* parent, int id, DWORD exStyle = 0);
+
+ protected:
+  // Called before the window is made; an owner-drawn kind adds its style here.
+  virtual void PreSubclassWindow() {}
+  virtual void DrawItem(const DRAWITEMSTRUCT& item);
+  virtual void OnMouseEnter() {}
+  virtual void OnMouseLeave() {}
+  virtual void OnLButtonDown() {}
+  virtual void OnLButtonUp() {}
+  // The cursor over the button; null keeps the default arrow.
+  virtual const char* CursorName() const { return nullptr; }
+  bool IsPressed() const { return m_pressed && m_inside; }
+
+ private:
+  static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
+  static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean OnRelease(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer self);
+  static void OnRealize(GtkWidget*, gpointer self);
+
+  bool m_pressed = false;
+  bool m_inside = false;
+};

@@ -1,0 +1,35 @@
+#include "platform/gui/CWinApp.h"
+
+#include <clocale>
+#include <cstdio>
+
+#include "platform/core/QuitRequest.h"
+#include "platform/gui/GtkMessageBox.h"
+
+namespace {
+CWinApp* g_app = nullptr;
+}
+
+CWinApp::CWinApp() { g_app = this; }
+CWinApp::~CWinApp() {
+  if (g_app == this) g_app = nullptr;
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+
+int AfxWinMain(int argc, char** argv) {
+  // Narrow text follows the user's locale, as the thread code page does.
+  std::setlocale(LC_ALL, "");
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "cannot open the display\n");
+    return 1;
+  }
+  InstallGtkMessageBox();
+  CWinApp* app = AfxGetApp();
+  if (!app) return 1;
+  if (app->InitInstance()) {
+    // The launcher never runs a pump of its own after start-up; nothing to do here.
+  }
+  const int result = app->ExitInstance();
+  return QuitRequest::IsPosted() ? QuitRequest::ExitCode() : result;
+}

@@ -1,0 +1,95 @@
+#include "ui/CLoginActiveDlg.h"
+
+#include "gfx/UpdateLayeredTool.h"
+#include "launch/GameLauncher.h"
+#include "launch/SiteConfig.h"
+#include "login/LoginResultProcessor.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/QuitRequest.h"
+#include "ui/CConfirmDlg.h"
+#include "ui/CLoginDlg.h"
+
+namespace {
+constexpr int kBrowser = 1000;
+constexpr int kClose = 1005;
+constexpr int kMinimize = 1006;
+constexpr char kCallbackMarker[] = "dembo/codeCallback.htm?code=";
+constexpr char kNeedCodeMarker[] = "needCode=";
+}  // namespace
+
+CLoginActiveDlg::CLoginActiveDlg(CLoginDlg* mainWindow, GameLauncher& launcher)
+    : m_pMainWnd(mainWindow), m_launcher(launcher) {}
+
+void CLoginActiveDlg::DoDataExchange() {
+  BindControl(kBrowser, m_browser);
+  BindControl(kMinimize, m_btnMinimize);
+  BindControl(kClose, m_btnClose);
+}
+
+BOOL CLoginActiveDlg::OnInitDialog() {
+  CDialogEx::OnInitDialog();
+  m_skin.m_pWnd = this;
+  if (!(GetExStyle() & WS_EX_LAYERED)) ModifyStyleEx(0, WS_EX_LAYERED);
+  UpdateLayeredTool& tool = UpdateLayeredTool::Instance();
+  if (tool.SetLayeredWindowAttributes) {
+    tool.SetLayeredWindowAttributes(m_hWnd, kKeyColor, 255, LWA_COLORKEY | LWA_ALPHA);
+  }
+  m_browser.MoveWindow(560, 177, 631, 446);
+
+  m_loginPageUrl = codepage::Utf8ToWide(std::string("http://") + site_config::kLoginSiteHost + "/micro/");
+  ScopedVariant none;
+  m_browser.Navigate(m_loginPageUrl.c_str(), none.Ptr(), none.Ptr(), none.Ptr(), none.Ptr());
+  // Shown when the first navigation has completed.
+  m_browser.ShowWindow(SW_HIDE);
+
+  m_btnMinimize.StartGdiplus();
+  m_btnClose.StartGdiplus();
+  m_btnMinimize.SetImage(162);
+  m_btnClose.SetImage(160);
+  m_btnMinimize.MoveWindow(1173, 137, 39, 75);
+  m_btnClose.MoveWindow(1208, 115, 54, 54);
+  return TRUE;
+}
+
+void CLoginActiveDlg::ProcessLoginResult(std::u16string text) {
+  LoginResultProcessor processor(m_launcher, "log.txt");
+  processor.SetUnadviseAnchorSinks([this] { UnadviseAnchorSinks(); });
+  processor.Process(text);
+}
+
+void CLoginActiveDlg::UnadviseAnchorSinks() {}
+
+void CLoginActiveDlg::OnBeforeNavigate2(const std::u16string&) {}
+
+void CLoginActiveDlg::OnNavigateComplete2(const std::u16string& url) {
+  if (!m_browser.IsWindowVisible()) m_browser.ShowWindow(SW_SHOWNORMAL);
+  const std::string address = codepage::WideToUtf8(url);
+  if (address.find(kCallbackMarker) != std::string::npos && address.find(kNeedCodeMarker) == std::string::npos) {
+    m_launcher.SetLaunchData(url.c_str());
+    m_launcher.LaunchGameClient();
+    UnadviseAnchorSinks();
+  }
+}
+
+void CLoginActiveDlg::OnDocumentComplete(const std::u16string&) {}
+
+LRESULT CLoginActiveDlg::OnNcHitTest(CPoint point) {
+  m_pMainWnd->m_bMoveLeader = FALSE;
+  return DefaultHitTest(point) == HTCLIENT ? HTCAPTION : HTNOWHERE;
+}
+
+void CLoginActiveDlg::OnMove(int x, int y) {
+  if (!IsWindow() || m_pMainWnd->m_bMoveLeader || !m_pMainWnd->IsWindow()) return;
+  CRect main;
+  m_pMainWnd->GetWindowRect(&main);
+  m_pMainWnd->MoveWindow(x, y, main.Width(), main.Height());
+}
+
+void CLoginActiveDlg::OnChildClicked(int id) {
+  if (id == kMinimize) {
+    m_pMainWnd->ShowWindow(SW_MINIMIZE);
+  } else if (id == kClose) {
+    CConfirmDlg confirm;
+    if (confirm.DoModal() == IDOK) PostQuitMessage(16);
+  }
+}

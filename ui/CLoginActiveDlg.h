@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+
+#include "browser/BrowserEvents.h"
+#include "browser/CWebBrowser2.h"
+#include "gfx/CLayeredSkin.h"
+#include "gfx/CPngButton.h"
+#include "login/LoginPage.h"
+#include "platform/gui/CDialogEx.h"
+
+class CLoginDlg;
+class GameLauncher;
+
+// The window in which the player signs in, laid exactly over the main
+// window: the browser showing the login site and the minimise and close
+// buttons. Everything else of it is transparent and lets the pointer through
+// to the main window.
+class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents {
+ public:
+  static constexpr COLORREF kKeyColor = 0x0000FFFF;
+  CLoginActiveDlg(CLoginDlg* mainWindow, GameLauncher& launcher);
+
+  // The login result from page script: logged, turned into launch data and launched.
+  void ProcessLoginResult(std::u16string text) override;
+  // Undoes the page's link connections.
+  void UnadviseAnchorSinks();
+
+  void OnBeforeNavigate2(const std::u16string& url) override;
+  void OnNavigateComplete2(const std::u16string& url) override;
+  void OnDocumentComplete(const std::u16string& url) override;
+
+  CWebBrowser2& Browser() { return m_browser; }
+
+ protected:
+  void DoDataExchange() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  void OnClose() override {}
+  LRESULT OnNcHitTest(CPoint point) override;
+  void OnMove(int x, int y) override;
+  void OnChildClicked(int id) override;
+
+ private:
+  CLoginDlg* m_pMainWnd;
+  GameLauncher& m_launcher;
+  CLayeredSkin m_skin;
+  std::u16string m_loginPageUrl;
+  CWebBrowser2 m_browser;
+  CPngButton m_btnMinimize;
+  CPngButton m_btnClose;
+};

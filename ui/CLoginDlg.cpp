@@ -1,0 +1,72 @@
+#include "ui/CLoginDlg.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "login/CImpIDispatch.h"
+#include "ui/CLoginActiveDlg.h"
+
+namespace {
+constexpr int kSkinPng = 155;
+constexpr int kIcon = 128;
+constexpr int kLoginPageTemplate = 132;
+}  // namespace
+
+CLoginDlg::CLoginDlg(CImpIDispatch& external, GameLauncher& launcher)
+    : CDialogEx(IDD, nullptr), m_external(external), m_launcher(launcher) {}
+
+CLoginDlg::~CLoginDlg() = default;
+
+BOOL CLoginDlg::OnInitDialog() {
+  CDialogEx::OnInitDialog();
+  SetWindowText(u"Morvale");
+  m_skin.m_pWnd = this;
+  SetIconFromResources();
+
+  m_pLoginPage = std::make_unique<CLoginActiveDlg>(this, m_launcher);
+  m_pLoginPage->Create(kLoginPageTemplate, this);
+  m_pLoginPage->ShowWindow(SW_SHOWNORMAL);
+  m_external.m_pLoginPage = m_pLoginPage.get();
+
+  ModifyStyle(WS_CAPTION, 0);
+  // Without its skin the window keeps its template size, unskinned.
+  if (!m_skin.m_image.Load(kSkinPng, AfxGetResourceHandle())) return TRUE;
+  const int width = static_cast<int>(m_skin.m_image.Image()->GetWidth());
+  const int height = static_cast<int>(m_skin.m_image.Image()->GetHeight());
+  MoveWindow(0, 0, width, height);
+  CenterWindow();
+  CRect rect;
+  GetWindowRect(&rect);
+  m_pLoginPage->MoveWindow(rect);
+  m_skin.DrawLayered();
+  return TRUE;
+}
+
+void CLoginDlg::SetIconFromResources() {
+  const auto bytes = FindResourceData(AfxGetResourceHandle(), ResourceType::Icon, kIcon);
+  if (!bytes) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  if (gdk_pixbuf_loader_write(loader, bytes->data(), bytes->size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(GTK_WINDOW(Widget()), icon);
+  }
+  g_object_unref(loader);
+}
+
+LRESULT CLoginDlg::OnNcHitTest(CPoint point) {
+  m_bMoveLeader = TRUE;
+  const LRESULT hit = DefaultHitTest(point);
+  return hit == HTCLIENT ? HTCAPTION : hit;
+}
+
+void CLoginDlg::OnMove(int x, int y) {
+  if (!IsWindow() || !m_bMoveLeader || !m_pLoginPage || !m_pLoginPage->IsWindow()) return;
+  CRect page;
+  m_pLoginPage->GetWindowRect(&page);
+  m_pLoginPage->MoveWindow(x, y, page.Width(), page.Height());
+}
+
+void CLoginDlg::OnShowWindow(BOOL show, UINT) {
+  if (m_pLoginPage && m_pLoginPage->IsWindow()) m_pLoginPage->ShowWindow(show ? SW_SHOWNORMAL : SW_HIDE);
+}
+
+void CLoginDlg::OnClose() { EndDialog(IDOK); }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "gfx/CLayeredSkin.h"
+#include "platform/gui/CDialogEx.h"
+
+class CImpIDispatch;
+class CLoginActiveDlg;
+class GameLauncher;
+
+// The main launcher window: borderless, drawn with per-pixel alpha from the
+// skin, with the login page laid exactly over it. Dragged by any visible
+// pixel of the skin; the two windows move together.
+class CLoginDlg : public CDialogEx {
+ public:
+  static constexpr int IDD = 102;
+  CLoginDlg(CImpIDispatch& external, GameLauncher& launcher);
+  ~CLoginDlg() override;
+
+  // 1 while this window leads moves, 0 while the login page does.
+  BOOL m_bMoveLeader = FALSE;
+  std::unique_ptr<CLoginActiveDlg> m_pLoginPage;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  LRESULT OnNcHitTest(CPoint point) override;
+  void OnMove(int x, int y) override;
+  void OnShowWindow(BOOL show, UINT status) override;
+  void OnClose() override;
+
+ private:
+  void SetIconFromResources();
+
+  CImpIDispatch& m_external;
+  GameLauncher& m_launcher;
+  CLayeredSkin m_skin;
+};
