@@ -1,0 +1,108 @@
+// The launcher's images and dialog templates as the windows load them, from
+// the resources compiled into the program. No display is needed.
+#include <gtest/gtest.h>
+
+#include "gfx/CGdiPlusPngResource.h"
+#include "gfx/LoadPngImage.h"
+#include "gfx/UpdateLayeredTool.h"
+#include "platform/gui/DialogTemplate.h"
+
+extern const ResourceModule kLauncherResources;
+
+namespace {
+
+const unsigned char kNotPng[] = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
+const ResourceEntry kBrokenEntries[] = {
+    {ResourceType::Png, 7, kNotPng, sizeof kNotPng},
+    {ResourceType::Png, 8, kNotPng, 0},
+    {ResourceType::Dialog, 9, kNotPng, sizeof kNotPng},
+};
+const ResourceModule kBroken{kBrokenEntries, 3};
+
+TEST(ResourceImages, EveryImageDecodesAtItsSize) {
+  const struct {
+    int id;
+    UINT width;
+    UINT height;
+  } cases[] = {{155, 1334, 725}, {160, 54, 216}, {162, 39, 156}, {175, 74, 104}, {176, 74, 104}};
+  for (const auto& c : cases) {
+    const auto image = LoadPngImage(&kLauncherResources, static_cast<unsigned>(c.id));
+    ASSERT_TRUE(image) << c.id;
+    EXPECT_EQ(image->GetWidth(), c.width) << c.id;
+    EXPECT_EQ(image->GetHeight(), c.height) << c.id;
+    EXPECT_EQ(image->GetLastStatus(), Gdiplus::Ok);
+  }
+}
+
+TEST(ResourceImages, LoadPngImageGivesNullForMissingAndEmptyForUndecodable) {
+  EXPECT_EQ(LoadPngImage(&kLauncherResources, 4242), nullptr);
+  EXPECT_EQ(LoadPngImage(nullptr, 155), nullptr);
+  const auto broken = LoadPngImage(&kBroken, 7);
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(broken->GetWidth(), 0u);
+  EXPECT_EQ(broken->GetHeight(), 0u);
+  EXPECT_NE(broken->GetLastStatus(), Gdiplus::Ok);
+  EXPECT_EQ(broken->GetLastStatus(), Gdiplus::Ok);  // reading the status resets it
+}
+
+TEST(ResourceImages, HolderLoadsReplacesAndEmptiesOnFailure) {
+  CGdiPlusPngResource holder;
+  ASSERT_TRUE(holder.Load(160, &kLauncherResources));
+  ASSERT_TRUE(holder.Load(155, &kLauncherResources));
+  EXPECT_EQ(holder.Image()->GetWidth(), 1334u);
+  EXPECT_EQ(holder.Image()->GetHeight(), 725u);
+  for (const auto& [id, module] : {std::pair{4242, &kLauncherResources}, {7, &kBroken}, {8, &kBroken}}) {
+    ASSERT_TRUE(holder.Load(155, &kLauncherResources));
+    EXPECT_FALSE(holder.Load(id, module)) << id;
+    EXPECT_EQ(holder.Image(), nullptr) << "a failed load leaves the holder empty";
+  }
+}
+
+TEST(ResourceImages, SkinHasTransparentMarginsAndAnOpaqueBrowserArea) {
+  CGdiPlusPngResource skin;
+  ASSERT_TRUE(skin.Load(155, &kLauncherResources));
+  cairo_surface_t* surface = skin.Image()->Surface();
+  const auto* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  auto alpha = [&](int x, int y) { return data[y * stride + x * 4 + 3]; };
+  EXPECT_EQ(alpha(0, 0), 0);
+  EXPECT_EQ(alpha(1333, 724), 0);
+  EXPECT_EQ(alpha(560 + 300, 177 + 200), 255);
+  EXPECT_GT(alpha(1208 + 27, 115 + 27), 0) << "the close button lies on the skin";
+}
+
+TEST(DialogTemplates, TheThreeWindowsReadFromTheResources) {
+  const auto main = DialogTemplate::Load(&kLauncherResources, 102);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->style, 0x9000004Cu);
+  EXPECT_EQ(main->exStyle, static_cast<DWORD>(WS_EX_APPWINDOW));
+  EXPECT_TRUE(main->items.empty());
+
+  const auto page = DialogTemplate::Load(&kLauncherResources, 132);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->items.size(), 3u);
+  EXPECT_EQ(page->items[0].id, 1005);
+  EXPECT_EQ(page->items[2].windowClass, "{8856F961-340A-11D0-A96B-00C04FD705A2}");
+  EXPECT_EQ(page->items[2].style, static_cast<DWORD>(WS_CHILD));
+
+  const auto confirm = DialogTemplate::Load(&kLauncherResources, 172);
+  ASSERT_TRUE(confirm);
+  ASSERT_EQ(confirm->items.size(), 4u);
+  EXPECT_EQ(confirm->items[3].text, u"确定要退出游戏吗？");
+}
+
+TEST(DialogTemplates, MissingOrMalformedTemplatesAreRefused) {
+  EXPECT_FALSE(DialogTemplate::Load(&kLauncherResources, 4242));
+  EXPECT_FALSE(DialogTemplate::Load(&kBroken, 9));
+  EXPECT_FALSE(DialogTemplate::Parse("[1, 2]"));
+  EXPECT_FALSE(DialogTemplate::Parse("{\"style\": \"not a number\"}"));
+}
+
+TEST(UpdateLayeredTool, IsMadeOnceWithBothFunctions) {
+  UpdateLayeredTool& first = UpdateLayeredTool::Instance();
+  EXPECT_EQ(&first, &UpdateLayeredTool::Instance());
+  EXPECT_NE(first.UpdateLayeredWindow, nullptr);
+  EXPECT_NE(first.SetLayeredWindowAttributes, nullptr);
+}
+
+}  // namespace
