@@ -48,6 +48,10 @@ void CWnd::ConnectTopLevelSignals() {
   g_signal_connect(w, "motion-notify-event", G_CALLBACK(OnMotion), this);
   g_signal_connect(w, "configure-event", G_CALLBACK(OnConfigure), this);
   g_signal_connect(w, "delete-event", G_CALLBACK(OnDelete), this);
+  // Shown and hidden by anyone (this program, a window manager minimising
+  // it, another program): the window hears of it as the system maps it.
+  g_signal_connect(w, "map-event", G_CALLBACK(OnMapChange), this);
+  g_signal_connect(w, "unmap-event", G_CALLBACK(OnMapChange), this);
   g_signal_connect(w, "destroy", G_CALLBACK(OnWidgetDestroy), this);
 }
 
@@ -124,7 +128,6 @@ BOOL CWnd::ShowWindow(int command) {
     case SW_HIDE:
       gtk_widget_hide(Widget());
       if (!m_topLevel && m_parent) LayeredControlsChanged(m_parent->m_hWnd);
-      if (wasVisible) OnShowWindow(FALSE, 0);
       break;
     case SW_MINIMIZE:
       if (m_topLevel) gtk_window_iconify(GTK_WINDOW(Widget()));
@@ -137,7 +140,6 @@ BOOL CWnd::ShowWindow(int command) {
         gtk_widget_show(Widget());
         if (m_parent) LayeredControlsChanged(m_parent->m_hWnd);
       }
-      if (!wasVisible) OnShowWindow(TRUE, 0);
       break;
   }
   return wasVisible;
@@ -245,6 +247,11 @@ gboolean CWnd::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) 
     self->m_rect = CRect{event->x, event->y, event->x + width, event->y + height};
     self->OnMove(event->x, event->y);
   }
+  return FALSE;
+}
+
+gboolean CWnd::OnMapChange(GtkWidget*, GdkEvent* event, gpointer data) {
+  static_cast<CWnd*>(data)->OnShowWindow(event->type == GDK_MAP ? TRUE : FALSE, 0);
   return FALSE;
 }
 

@@ -77,6 +77,7 @@ class CWnd {
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean OnMapChange(GtkWidget*, GdkEvent* event, gpointer self);
   static void OnWidgetDestroy(GtkWidget*, gpointer self);
 
   CWnd* m_parent = nullptr;
