@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "tests/gui/support/ChildProcess.h"
+
+namespace guitest {
+
+struct XServerOptions {
+  // Xvfb's screen 0, WIDTHxHEIGHTxDEPTH.
+  std::string screen = "1600x900x24";
+  // openbox, so that windows are placed, framed and focused as on a desktop.
+  bool windowManager = false;
+  // xcompmgr, so that windows with per-pixel alpha are blended as on a desktop.
+  bool compositor = false;
+  // For each of the programs to be up and serving.
+  std::chrono::milliseconds deadline = std::chrono::seconds(20);
+  // Where the programs' output goes; a fresh directory under TMPDIR when empty.
+  std::string logDirectory;
+};
+
+// A private X server (Xvfb) on a display number it picks itself, with an
+// optional window manager and compositor on it. The constructor returns only
+// once each of them is serving, and throws with their output otherwise.
+// The destructor ends them by process id, newest first.
+class XServer {
+ public:
+  explicit XServer(const XServerOptions& options = {});
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  ~XServer();
+
+  // ":N", as DISPLAY wants it.
+  const std::string& Display() const { return m_display; }
+  // Options for starting a client of this server (see X11ClientOptions).
+  SpawnOptions ClientOptions() const;
+
+  pid_t ServerPid() const { return m_server ? m_server->Pid() : -1; }
+  pid_t WindowManagerPid() const { return m_windowManager ? m_windowManager->Pid() : -1; }
+  pid_t CompositorPid() const { return m_compositor ? m_compositor->Pid() : -1; }
+  const std::string& LogDirectory() const { return m_logDirectory; }
+
+  // Whether the server still accepts a connection.
+  bool Responds() const;
+
+ private:
+  void StartServer(const XServerOptions& options);
+  void StartWindowManager(const XServerOptions& options);
+  void StartCompositor(const XServerOptions& options);
+  void Shutdown();
+  std::string LogTail(const std::string& name) const;
+
+  std::string m_logDirectory;
+  bool m_ownsLogDirectory = false;
+  std::string m_display;
+  std::optional<ChildProcess> m_server;
+  std::optional<ChildProcess> m_windowManager;
+  std::optional<ChildProcess> m_compositor;
+};
+
+// Options for starting a program on the given display: DISPLAY is set,
+// WAYLAND_DISPLAY removed so that GTK cannot pick another server, and the
+// accessibility bus switched off, whose absence would otherwise cost GTK
+// programs a D-Bus time-out at start.
+SpawnOptions X11ClientOptions(const std::string& display);
+
+// Whether some client owns the named selection (such as "_NET_WM_CM_S0",
+// which a running compositor owns). False when the display cannot be opened.
+bool SelectionHasOwner(const std::string& display, const std::string& selection);
+
+// Whether a window manager that follows the desktop conventions runs: the
+// root names a check window on _NET_SUPPORTING_WM_CHECK that names itself,
+// and the ICCCM manager selection WM_S0 has an owner.
+bool WindowManagerRuns(const std::string& display);
+
+}  // namespace guitest
