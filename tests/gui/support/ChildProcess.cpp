@@ -189,6 +189,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const SpawnOpti
   for (std::size_t i = 0; i < options.passFds.size(); ++i) giveAs(options.passFds[i], 3 + static_cast<int>(i));
   Check(posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3 + static_cast<int>(options.passFds.size())),
         "addclosefrom");
+  if (!options.workingDirectory.empty()) {
+    Check(posix_spawn_file_actions_addchdir_np(actions.Get(), options.workingDirectory.c_str()), "addchdir");
+  }
 
   // The child starts with no blocked and no ignored signals, whatever the
   // test runner did to its own, so that SIGTERM ends it as it would anywhere.

@@ -60,6 +60,8 @@ struct SpawnOptions {
   // above 2 is closed in the child, so that a long-lived child such as the X
   // server never holds the write end of somebody else's pipe open.
   std::vector<int> passFds;
+  // Where the child starts; ours when empty.
+  std::string workingDirectory;
 };
 
 // One started program. Never through a shell: argv goes to the program as it

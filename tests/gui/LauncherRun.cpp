@@ -1,0 +1,103 @@
+#include "tests/gui/LauncherRun.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kDeadline = 20s;
+
+guitest::XServerOptions ServerOptions(const LauncherRun::Options& options) {
+  guitest::XServerOptions server;
+  server.windowManager = options.windowManager;
+  server.compositor = options.compositor;
+  return server;
+}
+
+}  // namespace
+
+LauncherRun::LauncherRun(const Options& options) : x(ServerOptions(options)), probe(x.Display()) {
+  std::filesystem::copy_file(LAUNCHER_PATH, folder / "morvale-launcher");
+  std::filesystem::create_directories(folder / "xdg");
+}
+
+void LauncherRun::Start() {
+  guitest::SpawnOptions spawn = x.ClientOptions();
+  spawn.workingDirectory = folder.Path();
+  spawn.env.push_back({"XDG_CACHE_HOME", folder / "xdg/cache"});
+  spawn.env.push_back({"XDG_DATA_HOME", folder / "xdg/data"});
+  spawn.env.push_back({"XDG_CONFIG_HOME", folder / "xdg/config"});
+  spawn.env.push_back({"WEBKIT_DISABLE_DMABUF_RENDERER", "1"});
+  spawn.stdoutPath = folder / "launcher.out";
+  spawn.stderrPath = folder / "launcher.err";
+  launcher.emplace(std::vector<std::string>{folder / "morvale-launcher"}, spawn);
+
+  const auto found = probe.WaitForWindowByName("Morvale", kDeadline);
+  if (!found) throw std::runtime_error("the main window did not appear");
+  mainWindow = *found;
+  const bool paged = guitest::WaitFor(
+      [&] {
+        for (const guitest::WindowId id : probe.FindByPid(launcher->Pid())) {
+          if (id == mainWindow) continue;
+          const auto g = probe.Geometry(id);
+          if (g && g->width == 1334 && g->height == 725) {
+            pageWindow = id;
+            return true;
+          }
+        }
+        return false;
+      },
+      kDeadline);
+  if (!paged) throw std::runtime_error("the login page window did not appear");
+}
+
+guitest::WindowGeometry LauncherRun::Main() { return probe.Geometry(mainWindow).value_or(guitest::WindowGeometry{}); }
+guitest::WindowGeometry LauncherRun::Page() { return probe.Geometry(pageWindow).value_or(guitest::WindowGeometry{}); }
+
+bool LauncherRun::WaitForBothAt(int atX, int atY) {
+  return guitest::WaitFor(
+      [&] {
+        const auto m = Main();
+        const auto p = Page();
+        return m.x == atX && m.y == atY && p.x == m.x && p.y == m.y && p.width == m.width && p.height == m.height;
+      },
+      kDeadline);
+}
+
+std::vector<guitest::WindowId> LauncherRun::OtherWindows() {
+  std::vector<guitest::WindowId> others;
+  for (const guitest::WindowId id : probe.FindByPid(launcher->Pid())) {
+    if (id != mainWindow && id != pageWindow) others.push_back(id);
+  }
+  return others;
+}
+
+std::optional<guitest::WindowId> LauncherRun::WaitForOtherWindow(int width, int height) {
+  std::optional<guitest::WindowId> found;
+  guitest::WaitFor(
+      [&] {
+        for (const guitest::WindowId id : OtherWindows()) {
+          const auto g = probe.Geometry(id);
+          if (g && g->Viewable() && g->width == width && g->height == height) {
+            found = id;
+            return true;
+          }
+        }
+        return false;
+      },
+      kDeadline);
+  return found;
+}
+
+std::optional<int> LauncherRun::WaitForExit() { return launcher->WaitForExit(kDeadline); }
+
+guitest::Rgba LauncherRun::PixelAt(int atX, int atY) {
+  guitest::ScreenReader reader(x.Display());
+  return reader.PixelAt(atX, atY).value_or(guitest::Rgba{0, 0, 0, 0});
+}
+
+guitest::Screenshot LauncherRun::Shoot(const std::string& name) {
+  std::filesystem::create_directories(SCREENSHOT_DIR);
+  return guitest::Screenshot::Capture(x.Display(), std::string(SCREENSHOT_DIR) + "/" + name + ".png");
+}

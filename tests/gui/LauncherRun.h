@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tests/gui/support/ChildProcess.h"
+#include "tests/gui/support/Screenshot.h"
+#include "tests/gui/support/X11Probe.h"
+#include "tests/gui/support/XServer.h"
+#include "tests/support/TempDir.h"
+
+// The real launcher on a private X server, started from a fresh program
+// folder of its own (so downloads and the log stay in the test's folder),
+// with its two windows found: the main window "Morvale" and the login page
+// laid over it.
+class LauncherRun {
+ public:
+  struct Options {
+    bool windowManager = false;
+    bool compositor = true;
+  };
+  explicit LauncherRun(const Options& options);
+  LauncherRun(const LauncherRun&) = delete;
+  LauncherRun& operator=(const LauncherRun&) = delete;
+
+  // Starts the launcher and waits until both windows are on the screen.
+  void Start();
+
+  guitest::WindowGeometry Main();
+  guitest::WindowGeometry Page();
+  // Waits until the main window is at x, y with the page laid exactly over it.
+  bool WaitForBothAt(int x, int y);
+  // The launcher's windows by its process id, other than the two above.
+  std::vector<guitest::WindowId> OtherWindows();
+  // Waits for a further window of this size (the exit question, a box).
+  std::optional<guitest::WindowId> WaitForOtherWindow(int width, int height);
+  std::optional<int> WaitForExit();
+
+  guitest::Rgba PixelAt(int x, int y);
+  // Saves a screenshot under the build tree's screenshots folder and returns it.
+  guitest::Screenshot Shoot(const std::string& name);
+
+  TempDir folder;
+  guitest::XServer x;
+  guitest::X11Probe probe;
+  std::optional<guitest::ChildProcess> launcher;
+  guitest::WindowId mainWindow = 0;
+  guitest::WindowId pageWindow = 0;
+};
