@@ -141,4 +141,18 @@ TEST(LauncherWindows, ButtonFramesFollowThePointer) {
   run.Shoot("launcher-buttons");
 }
 
+
+TEST(LauncherWindows, MinimiseHidesBothWindowsAndRestoringBringsBothBack) {
+  LauncherRun run({.windowManager = true});
+  run.Start();
+  const auto main = run.Main();
+  ASSERT_TRUE(run.probe.MouseMove(main.x + 1173 + 19, main.y + 137 + 19));
+  ASSERT_TRUE(run.probe.Click());
+  EXPECT_TRUE(guitest::WaitFor([&] { return !run.Main().Viewable() && !run.Page().Viewable(); }, 10s));
+  ASSERT_TRUE(run.probe.Xdotool({"windowactivate", std::to_string(run.mainWindow)}).Succeeded());
+  EXPECT_TRUE(guitest::WaitFor([&] { return run.Main().Viewable() && run.Page().Viewable(); }, 10s));
+  const auto restored = run.Main();
+  EXPECT_TRUE(run.WaitForBothAt(restored.x, restored.y));
+}
+
 }  // namespace

@@ -52,7 +52,7 @@ bool SendAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-LocalHttpServer::LocalHttpServer(const Routes& routes) {
+LocalHttpServer::LocalHttpServer(const Routes& routes, int port) {
   // Connections a client leaves open should not hold up the server's stop.
   m_server.set_keep_alive_timeout(1);
   m_server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
@@ -62,7 +62,11 @@ LocalHttpServer::LocalHttpServer(const Routes& routes) {
   });
   routes(m_server);
 
-  m_port = m_server.bind_to_any_port("127.0.0.1");
+  if (port == 0) {
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+  } else {
+    m_port = m_server.bind_to_port("127.0.0.1", port) ? port : -1;
+  }
   if (m_port <= 0) throw std::runtime_error("the local HTTP server could not bind");
   // The socket already listens, so clients can connect at once; but stop()
   // only ends a server whose loop runs, so wait for the loop before going on.

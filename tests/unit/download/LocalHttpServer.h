@@ -26,7 +26,8 @@ class LocalHttpServer {
   using Routes = std::function<void(httplib::Server&)>;
 
   // routes registers the handlers; they cannot change once the server runs.
-  explicit LocalHttpServer(const Routes& routes);
+  // Port 0 takes any free port.
+  explicit LocalHttpServer(const Routes& routes, int port = 0);
   LocalHttpServer(const LocalHttpServer&) = delete;
   LocalHttpServer& operator=(const LocalHttpServer&) = delete;
   ~LocalHttpServer();
