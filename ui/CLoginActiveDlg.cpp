@@ -21,7 +21,7 @@ CLoginActiveDlg::CLoginActiveDlg(CLoginDlg* mainWindow, GameLauncher& launcher)
     : m_pMainWnd(mainWindow), m_launcher(launcher) {}
 
 void CLoginActiveDlg::DoDataExchange() {
-  BindControl(kBrowser, m_browser);
+  // The browser is bound in StartBrowser, once the skin is on the screen.
   BindControl(kMinimize, m_btnMinimize);
   BindControl(kClose, m_btnClose);
 }
@@ -34,13 +34,7 @@ BOOL CLoginActiveDlg::OnInitDialog() {
   if (tool.SetLayeredWindowAttributes) {
     tool.SetLayeredWindowAttributes(m_hWnd, kKeyColor, 255, LWA_COLORKEY | LWA_ALPHA);
   }
-  m_browser.MoveWindow(560, 177, 631, 446);
-
   m_loginPageUrl = codepage::Utf8ToWide(std::string("http://") + site_config::kLoginSiteHost + "/micro/");
-  ScopedVariant none;
-  m_browser.Navigate(m_loginPageUrl.c_str(), none.Ptr(), none.Ptr(), none.Ptr(), none.Ptr());
-  // Shown when the first navigation has completed.
-  m_browser.ShowWindow(SW_HIDE);
 
   m_btnMinimize.StartGdiplus();
   m_btnClose.StartGdiplus();
@@ -49,6 +43,16 @@ BOOL CLoginActiveDlg::OnInitDialog() {
   m_btnMinimize.MoveWindow(1173, 137, 39, 75);
   m_btnClose.MoveWindow(1208, 115, 54, 54);
   return TRUE;
+}
+
+void CLoginActiveDlg::StartBrowser() {
+  if (!IsWindow() || m_browser.IsWindow()) return;
+  BindControl(kBrowser, m_browser);
+  m_browser.MoveWindow(560, 177, 631, 446);
+  ScopedVariant none;
+  m_browser.Navigate(m_loginPageUrl.c_str(), none.Ptr(), none.Ptr(), none.Ptr(), none.Ptr());
+  // Shown when the first navigation has completed.
+  m_browser.ShowWindow(SW_HIDE);
 }
 
 void CLoginActiveDlg::ProcessLoginResult(std::u16string text) {

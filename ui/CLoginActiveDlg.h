@@ -21,6 +21,12 @@ class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents
   static constexpr COLORREF kKeyColor = 0x0000FFFF;
   CLoginActiveDlg(CLoginDlg* mainWindow, GameLauncher& launcher);
 
+  // Creates the browser and starts the navigation to the login page. The
+  // main window calls it once the skin is on the screen: making a web view
+  // takes longer than everything else at start-up, and the player should see
+  // the launcher meanwhile.
+  void StartBrowser();
+
   // The login result from page script: logged, turned into launch data and launched.
   void ProcessLoginResult(std::u16string text) override;
   // Undoes the page's link connections.

@@ -14,7 +14,28 @@ constexpr int kLoginPageTemplate = 132;
 CLoginDlg::CLoginDlg(CImpIDispatch& external, GameLauncher& launcher)
     : CDialogEx(IDD, nullptr), m_external(external), m_launcher(launcher) {}
 
-CLoginDlg::~CLoginDlg() = default;
+CLoginDlg::~CLoginDlg() { CancelBrowserStart(); }
+
+void CLoginDlg::CancelBrowserStart() {
+  if (m_browserStart) g_source_remove(m_browserStart);
+  m_browserStart = 0;
+}
+
+gboolean CLoginDlg::OnFirstDraw(GtkWidget* widget, cairo_t*, gpointer data) {
+  auto* self = static_cast<CLoginDlg*>(data);
+  g_signal_handler_disconnect(widget, self->m_firstDraw);
+  self->m_firstDraw = 0;
+  // Once this frame has gone out, before anything else is drawn.
+  self->m_browserStart = g_idle_add_full(G_PRIORITY_LOW, StartBrowserWhenIdle, self, nullptr);
+  return FALSE;
+}
+
+gboolean CLoginDlg::StartBrowserWhenIdle(gpointer data) {
+  auto* self = static_cast<CLoginDlg*>(data);
+  self->m_browserStart = 0;
+  if (self->m_pLoginPage) self->m_pLoginPage->StartBrowser();
+  return G_SOURCE_REMOVE;
+}
 
 BOOL CLoginDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
@@ -26,6 +47,7 @@ BOOL CLoginDlg::OnInitDialog() {
   m_pLoginPage->Create(kLoginPageTemplate, this);
   m_pLoginPage->ShowWindow(SW_SHOWNORMAL);
   m_external.m_pLoginPage = m_pLoginPage.get();
+  m_firstDraw = g_signal_connect_after(Widget(), "draw", G_CALLBACK(OnFirstDraw), this);
 
   ModifyStyle(WS_CAPTION, 0);
   // Without its skin the window keeps its template size, unskinned.
@@ -70,3 +92,5 @@ void CLoginDlg::OnShowWindow(BOOL show, UINT) {
 }
 
 void CLoginDlg::OnClose() { EndDialog(IDOK); }
+
+void CLoginDlg::OnDestroyed() { CancelBrowserStart(); }

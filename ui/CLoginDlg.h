@@ -30,11 +30,17 @@ class CLoginDlg : public CDialogEx {
   void OnMove(int x, int y) override;
   void OnShowWindow(BOOL show, UINT status) override;
   void OnClose() override;
+  void OnDestroyed() override;
 
  private:
   void SetIconFromResources();
+  void CancelBrowserStart();
+  static gboolean OnFirstDraw(GtkWidget* widget, cairo_t*, gpointer self);
+  static gboolean StartBrowserWhenIdle(gpointer self);
 
   CImpIDispatch& m_external;
   GameLauncher& m_launcher;
   CLayeredSkin m_skin;
+  gulong m_firstDraw = 0;
+  guint m_browserStart = 0;
 };

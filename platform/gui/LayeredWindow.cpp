@@ -1,6 +1,10 @@
 #include "platform/gui/LayeredWindow.h"
 
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+
+#include <vector>
 
 #include "platform/gui/GObjectPtr.h"
 
@@ -50,7 +54,8 @@ gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer) {
   if (image) cairo_set_source_surface(cr, image, 0, 0);
   else cairo_set_source_rgba(cr, 0, 0, 0, 0);
   cairo_paint(cr);
-  return TRUE;
+  // Later handlers still run; the window draws no background of its own.
+  return FALSE;
 }
 
 gboolean ClearBackground(GtkWidget*, cairo_t* cr, gpointer) {
@@ -65,6 +70,23 @@ gboolean ClearBackground(GtkWidget*, cairo_t* cr, gpointer) {
 void ApplyShape(GtkWidget* window, cairo_region_t* region, bool bounding) {
   gtk_widget_input_shape_combine_region(window, region);
   if (bounding) gtk_widget_shape_combine_region(window, region);
+  // On a window that is already on the screen GDK does not always pass a new
+  // shape on (measured: the colour-keyed window kept none, and covered the
+  // skin in black without a compositor), so it goes to the X window as well.
+  GdkWindow* native = gtk_widget_get_window(window);
+  if (!native || !GDK_IS_X11_WINDOW(native)) return;
+  std::vector<XRectangle> rects;
+  for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, i, &r);
+    rects.push_back(XRectangle{static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.width),
+                               static_cast<unsigned short>(r.height)});
+  }
+  Display* display = GDK_WINDOW_XDISPLAY(native);
+  const Window xid = GDK_WINDOW_XID(native);
+  const int count = static_cast<int>(rects.size());
+  XShapeCombineRectangles(display, xid, ShapeInput, 0, 0, rects.data(), count, ShapeSet, Unsorted);
+  if (bounding) XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, rects.data(), count, ShapeSet, Unsorted);
 }
 
 // The colour-keyed window's shape: the visible child controls.

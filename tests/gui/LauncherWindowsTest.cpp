@@ -125,6 +125,9 @@ TEST(LauncherWindows, ButtonFramesFollowThePointer) {
   run.Start();
   const auto main = run.Main();
   const int x = main.x + kCloseX, y = main.y + kCloseY;
+  // Without a compositor too, the skin shows through the login page around its controls.
+  const auto skin = guitest::Screenshot::Load(std::string(RES_DIR) + "/skin.png");
+  EXPECT_TRUE(WaitForPixel(run, main.x + kArtX, main.y + kArtY, skin.PixelAt(kArtX, kArtY))) << "skin";
   EXPECT_TRUE(WaitForPixel(run, x, y, FrameCentre("btn_close.png", 54, 54, 0))) << "normal";
   ASSERT_TRUE(run.probe.MouseMove(x, y));
   EXPECT_TRUE(WaitForPixel(run, x, y, FrameCentre("btn_close.png", 54, 54, 1))) << "mouse over";
