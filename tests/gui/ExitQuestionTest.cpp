@@ -65,3 +65,28 @@ TEST_F(ExitQuestionTest, EveryOtherAnswerKeepsTheLauncherRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExitQuestionWithWindowManager, ClosingTheQuestionCancels) {
+  LauncherRun run({.windowManager = true});
+  run.Start();
+  const auto main = run.Main();
+  ASSERT_TRUE(run.probe.MouseMove(main.x + kCloseX, main.y + kCloseY));
+  ASSERT_TRUE(run.probe.Click());
+  const auto question = run.WaitForOtherWindow(256, 110);
+  ASSERT_TRUE(question);
+  // The window manager's close, as its title bar or Alt+F4 gives it.
+  ASSERT_TRUE(run.probe.Focus(*question));
+  ASSERT_TRUE(run.probe.Xdotool({"key", "--window", std::to_string(*question), "alt+F4"}).Succeeded());
+  EXPECT_TRUE(guitest::WaitFor(
+      [&] {
+        const auto g = run.probe.Geometry(*question);
+        return !g || !g->Viewable();
+      },
+      10s));
+  EXPECT_TRUE(run.launcher->IsRunning());
+  EXPECT_TRUE(run.Main().Viewable());
+}
+
+}  // namespace
