@@ -78,7 +78,9 @@ TEST(ExitQuestionWithWindowManager, ClosingTheQuestionCancels) {
   ASSERT_TRUE(question);
   // The window manager's close, as its title bar or Alt+F4 gives it.
   ASSERT_TRUE(run.probe.Focus(*question));
-  ASSERT_TRUE(run.probe.Xdotool({"key", "--window", std::to_string(*question), "alt+F4"}).Succeeded());
+  // The tool may report an error when the window is gone before it has let
+  // go of the keys; what counts is checked below.
+  run.probe.Xdotool({"key", "--window", std::to_string(*question), "alt+F4"});
   EXPECT_TRUE(guitest::WaitFor(
       [&] {
         const auto g = run.probe.Geometry(*question);

@@ -116,7 +116,9 @@ TEST(LauncherWindows, ClosingTheMainWindowEndsWithZeroAndNoQuestion) {
   run.Start();
   ASSERT_TRUE(run.probe.Focus(run.mainWindow));
   // The window manager's close asks the window to close, as a taskbar's close does.
-  ASSERT_TRUE(run.probe.Xdotool({"key", "--window", std::to_string(run.mainWindow), "alt+F4"}).Succeeded());
+  // The tool may report an error when the window is gone before it has let
+  // go of the keys; the exit code is what counts.
+  run.probe.Xdotool({"key", "--window", std::to_string(run.mainWindow), "alt+F4"});
   EXPECT_EQ(run.WaitForExit(), std::optional<int>(0));
 }
 
