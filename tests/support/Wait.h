@@ -10,3 +10,6 @@ bool WaitUntil(const std::function<bool()>& condition,
 
 // Reads the whole file into content; false when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& content);
+
+// Replaces the file's content with content; throws when it cannot be written.
+void WriteWholeFile(const std::string& path, const std::string& content);

@@ -58,10 +58,10 @@ void Check(int result, const char* what) {
   if (result != 0) throw std::runtime_error(std::string(what) + ": " + ErrnoText(result));
 }
 
-Fd Stage(int fd) {
+UniqueFd Stage(int fd) {
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, kStagingFloor);
   if (copy < 0) throw std::runtime_error("cannot copy descriptor " + std::to_string(fd) + ": " + ErrnoText(errno));
-  return Fd(copy);
+  return UniqueFd(copy);
 }
 
 std::vector<std::string> BuildEnvironment(const SpawnOptions& options) {
@@ -146,15 +146,37 @@ void EndChildrenOnFatalSignals() {
   }
 }
 
-void Fd::Reset(int fd) noexcept {
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = fd;
-}
-
 Pipe MakePipe() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2: " + ErrnoText(errno));
-  return Pipe{Fd(fds[0]), Fd(fds[1])};
+  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+std::optional<std::string> LineReader::ReadLine(std::chrono::milliseconds deadline) {
+  const auto end = Clock::now() + deadline;
+  for (;;) {
+    if (const auto newline = m_pending.find('\n'); newline != std::string::npos) {
+      std::string line = m_pending.substr(0, newline);
+      m_pending.erase(0, newline + 1);
+      return line;
+    }
+    if (!m_fd) return std::nullopt;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return std::nullopt;
+    pollfd poller{m_fd.Get(), POLLIN, 0};
+    const int ready = poll(&poller, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
+    char buffer[4096];
+    const ssize_t got = read(m_fd.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // The writer is gone (or the pipe broke): no more lines will come.
+      m_fd.Reset();
+      return std::nullopt;
+    }
+    m_pending.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 std::string Describe(const std::vector<std::string>& argv) {
@@ -172,7 +194,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const SpawnOpti
 
   FileActions actions;
   // Kept alive until posix_spawn has run the actions that name them.
-  std::vector<Fd> staged;
+  std::vector<UniqueFd> staged;
   auto giveAs = [&](int source, int target) {
     staged.push_back(Stage(source));
     Check(posix_spawn_file_actions_adddup2(actions.Get(), staged.back().Get(), target), "adddup2");
@@ -294,7 +316,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const SpawnOption
 
   CommandResult result;
   struct Stream {
-    Fd* fd;
+    UniqueFd* fd;
     std::string* text;
   };
   Stream streams[] = {{&out.read, &result.out}, {&err.read, &result.err}};

@@ -8,37 +8,31 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/UniqueFd.h"
+
 namespace guitest {
-
-// Owns one file descriptor and closes it when it goes out of scope.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : m_fd(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : m_fd(other.Release()) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-  }
-  ~Fd() { Reset(); }
-
-  int Get() const { return m_fd; }
-  explicit operator bool() const { return m_fd >= 0; }
-  int Release() noexcept { return std::exchange(m_fd, -1); }
-  void Reset(int fd = -1) noexcept;
-
- private:
-  int m_fd = -1;
-};
 
 // Both ends of a pipe, each closed on exec so that no other child inherits them.
 struct Pipe {
-  Fd read;
-  Fd write;
+  UniqueFd read;
+  UniqueFd write;
 };
 Pipe MakePipe();
+
+// The read end of a pipe, read one line at a time: for a test that waits
+// for what a running child says, such as the port it ended up listening on.
+class LineReader {
+ public:
+  explicit LineReader(UniqueFd fd) : m_fd(std::move(fd)) {}
+
+  // The next line without its newline; nullopt when none came before the
+  // deadline or the writer closed the pipe first.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds deadline);
+
+ private:
+  UniqueFd m_fd;
+  std::string m_pending;
+};
 
 // How a child is started. Unset descriptors and paths leave the child with ours.
 struct SpawnOptions {

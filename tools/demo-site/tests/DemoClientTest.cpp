@@ -4,13 +4,31 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
-#include "ChildProcess.h"
 #include "DemoSiteProcess.h"
 #include "SignIn.h"
+#include "tests/gui/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 namespace {
+
+constexpr std::chrono::seconds kRunDeadline(20);
+
+// The client launcher run without a window, as every test but one wants it.
+guitest::SpawnOptions NoWindow() {
+  guitest::SpawnOptions options;
+  options.env = {{"DEMO_CLIENT_NO_WINDOW", "1"}};
+  return options;
+}
+
+// Runs a program to its end; its exit code, or nullopt when it ran past the
+// deadline (it is ended then).
+std::optional<int> RunToEnd(const std::vector<std::string>& argv, const guitest::SpawnOptions& options) {
+  return guitest::RunCommand(argv, options, kRunDeadline).exitCode;
+}
 
 // A copy of demo-client in a scratch folder, so that its log lands there.
 class ClientCopy {
@@ -20,19 +38,24 @@ class ClientCopy {
   }
 
   // Runs the copy with these arguments after argv[0]; its exit code.
-  int Run(const std::vector<std::string>& arguments,
-          const std::vector<std::string>& env = {"DEMO_CLIENT_NO_WINDOW=1"}) const {
+  std::optional<int> Run(const std::vector<std::string>& arguments,
+                         const guitest::SpawnOptions& options = NoWindow()) const {
     std::vector<std::string> argv{m_path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunToEnd(argv, env);
+    return RunToEnd(argv, options);
   }
 
-  std::string Log() const { return ReadWholeFile(m_dir / "client-launches.log"); }
+  // Empty when there is no log yet.
+  std::string Log() const {
+    std::string log;
+    ReadWholeFile(m_dir / "client-launches.log", log);
+    return log;
+  }
   const std::string& Path() const { return m_path; }
-  const ScratchDir& Dir() const { return m_dir; }
+  const TempDir& Dir() const { return m_dir; }
 
  private:
-  ScratchDir m_dir;
+  TempDir m_dir;
   std::string m_path;
 };
 
@@ -82,7 +105,10 @@ TEST(DemoClientTest, WithoutADisplayItRecordsAndSucceeds) {
   const ClientCopy client;
   // No DISPLAY, no WAYLAND_DISPLAY and no DEMO_CLIENT_NO_WINDOW: the window
   // cannot open, which must not fail the start.
-  ASSERT_EQ(client.Run({",id^42,auth_key^k&1&x&s"}, {"HOME=" + client.Dir().Path(), "PATH=/usr/bin:/bin"}), 0);
+  guitest::SpawnOptions headless;
+  headless.env = {{"HOME", client.Dir().Path()}, {"PATH", "/usr/bin:/bin"}};
+  headless.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "DEMO_CLIENT_NO_WINDOW", "GDK_BACKEND"};
+  ASSERT_EQ(client.Run({",id^42,auth_key^k&1&x&s"}, headless), 0);
   EXPECT_EQ(client.Log(), "[,id^42,auth_key^k&1&x&s]\n");
 }
 
@@ -129,14 +155,18 @@ TEST(DemoClientTest, DownloadedFromTheSiteItRunsAndRecordsTheLaunch) {
   const auto response = site.Client()->Get("/tarvekon/vmr_web/quelto_vmr_launch_1.exe");
   ASSERT_TRUE(response);
   ASSERT_EQ(response->status, 200);
-  EXPECT_TRUE(response->body == ReadWholeFile(DEMO_CLIENT_PATH));
+  std::string built;
+  ASSERT_TRUE(ReadWholeFile(DEMO_CLIENT_PATH, built));
+  EXPECT_TRUE(response->body == built);
 
-  const ScratchDir dir;
+  const TempDir dir;
   const std::string path = dir / "quelto_vmr_launch.exe";
   WriteWholeFile(path, response->body);
   ASSERT_EQ(chmod(path.c_str(), 0755), 0);
-  EXPECT_EQ(RunToEnd({path, ",id^123456789,auth_key^abcd&1&alice&9f8e"}, {"DEMO_CLIENT_NO_WINDOW=1"}), 0);
-  EXPECT_EQ(ReadWholeFile(dir / "client-launches.log"), "[,id^123456789,auth_key^abcd&1&alice&9f8e]\n");
+  EXPECT_EQ(RunToEnd({path, ",id^123456789,auth_key^abcd&1&alice&9f8e"}, NoWindow()), 0);
+  std::string log;
+  EXPECT_TRUE(ReadWholeFile(dir / "client-launches.log", log));
+  EXPECT_EQ(log, "[,id^123456789,auth_key^abcd&1&alice&9f8e]\n");
 }
 
 }  // namespace

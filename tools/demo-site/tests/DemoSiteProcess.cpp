@@ -1,8 +1,7 @@
 #include "DemoSiteProcess.h"
 
-#include <signal.h>
-
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -12,11 +11,27 @@ std::vector<std::string> CommandLine(const std::vector<std::string>& extraArgume
   return argv;
 }
 
+guitest::SpawnOptions Options(int stdoutFd, const std::string& stderrPath) {
+  guitest::SpawnOptions options;
+  options.stdinPath = "/dev/null";
+  options.stdoutFd = stdoutFd;
+  options.stderrPath = stderrPath;
+  return options;
+}
+
 }  // namespace
 
 DemoSiteProcess::DemoSiteProcess(const std::vector<std::string>& extraArguments, const std::string& stderrPath)
-    : m_process(CommandLine(extraArguments), std::nullopt, stderrPath) {
-  const auto line = m_process.ReadLine(std::chrono::seconds(10));
+    : DemoSiteProcess(guitest::MakePipe(), extraArguments, stderrPath) {}
+
+DemoSiteProcess::DemoSiteProcess(guitest::Pipe output, const std::vector<std::string>& extraArguments,
+                                 const std::string& stderrPath)
+    : m_process(CommandLine(extraArguments), Options(output.write.Get(), stderrPath)),
+      m_stdout(std::move(output.read)) {
+  // Only the child may hold the write end, or the end of its output would
+  // never be seen.
+  output.write.Reset();
+  const auto line = m_stdout.ReadLine(std::chrono::seconds(10));
   const std::string prefix = "listening on 127.0.0.1:";
   if (!line || line->rfind(prefix, 0) != 0) {
     throw std::runtime_error("demo-site did not say where it listens; it said: " + line.value_or("nothing"));
@@ -25,9 +40,8 @@ DemoSiteProcess::DemoSiteProcess(const std::vector<std::string>& extraArguments,
 }
 
 DemoSiteProcess::~DemoSiteProcess() {
-  m_process.Signal(SIGTERM);
-  // If it does not stop in time, ChildProcess kills it by its PID.
-  m_process.WaitForExit(std::chrono::seconds(5));
+  // SIGTERM, then SIGKILL by its PID if it has not stopped in time.
+  m_process.Terminate(std::chrono::seconds(5));
 }
 
 std::unique_ptr<httplib::Client> DemoSiteProcess::Client() const {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "tests/gui/support/ChildProcess.h"
 
 // The real demo-site program on a port of the system's choosing, for the
 // length of one test. Construction returns once it listens; destruction
@@ -20,12 +20,19 @@ class DemoSiteProcess {
   ~DemoSiteProcess();
 
   int Port() const { return m_port; }
-  ChildProcess& Process() { return m_process; }
+  guitest::ChildProcess& Process() { return m_process; }
 
   // A client of this server on 127.0.0.1.
   std::unique_ptr<httplib::Client> Client() const;
 
  private:
-  ChildProcess m_process;
+  // output is the pipe the program's standard output goes to.
+  DemoSiteProcess(guitest::Pipe output, const std::vector<std::string>& extraArguments,
+                  const std::string& stderrPath);
+
+  guitest::ChildProcess m_process;
+  // Kept open for the program's whole life, so that a later line it prints
+  // never meets a closed pipe.
+  guitest::LineReader m_stdout;
   int m_port = 0;
 };

@@ -11,11 +11,19 @@
 #include <regex>
 #include <sstream>
 
-#include "ChildProcess.h"
 #include "DemoSiteProcess.h"
 #include "LoginIssuer.h"
+#include "tests/gui/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 namespace {
+
+// Runs a program to its end; its exit code, or nullopt when it ran past the
+// deadline (it is ended then).
+std::optional<int> RunToEnd(const std::vector<std::string>& argv) {
+  return guitest::RunCommand(argv, {}, std::chrono::seconds(20)).exitCode;
+}
 
 constexpr char kDownloadPath[] = "/tarvekon/vmr_web/quelto_vmr_launch_1.exe";
 
@@ -62,7 +70,7 @@ class DemoSiteTest : public ::testing::Test {
     return path;
   }
 
-  ScratchDir m_dir;
+  TempDir m_dir;
   std::string m_clientBytes;
   std::string m_clientPath;
   DemoSiteProcess m_site;
@@ -216,7 +224,7 @@ TEST_F(DemoSiteTest, DownloadServesTheClientFileAsItIsNow) {
 }
 
 TEST(DemoSiteDownloadTest, NoReadableClientIsNotFound) {
-  ScratchDir dir;
+  TempDir dir;
   std::filesystem::create_directory(dir / "folder");
   const std::vector<std::vector<std::string>> commandLines = {
       {},
@@ -331,7 +339,7 @@ TEST_F(DemoSiteTest, FramesPageEmbedsTheInnerPageFromTheOtherOrigin) {
 TEST(DemoSiteLifeTest, LogsOneLinePerRequestAndStopsOnSignal) {
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
-    ScratchDir dir;
+    TempDir dir;
     const std::string logPath = dir / "stderr.log";
     DemoSiteProcess site({}, logPath);
     {
@@ -344,11 +352,12 @@ TEST(DemoSiteLifeTest, LogsOneLinePerRequestAndStopsOnSignal) {
       ASSERT_TRUE(client->Post("/micro/api/login", R"({"username":"erin","password":"hunter2"})", "application/json"));
 
       const auto start = std::chrono::steady_clock::now();
-      site.Process().Signal(signal);
+      kill(site.Process().Pid(), signal);
       EXPECT_EQ(site.Process().WaitForExit(std::chrono::seconds(4)), 0);
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     }
-    const std::string log = ReadWholeFile(logPath);
+    std::string log;
+    EXPECT_TRUE(ReadWholeFile(logPath, log));
     EXPECT_EQ(CountOf(log, "\"GET /micro/ HTTP/1.1\" 200 "), 1u) << log;
     EXPECT_EQ(CountOf(log, "\"GET /nope HTTP/1.1\" 404 "), 1u) << log;
     EXPECT_EQ(CountOf(log, "\"POST /micro/api/login HTTP/1.1\" 200 "), 1u) << log;
@@ -369,10 +378,10 @@ TEST(DemoSiteLifeTest, BadCommandLinesAndTakenPortsFail) {
   for (const auto& arguments : badCommandLines) {
     std::vector<std::string> argv{DEMO_SITE_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    EXPECT_EQ(RunToEnd(argv, {}), 2) << arguments.front();
+    EXPECT_EQ(RunToEnd(argv), 2) << arguments.front();
   }
   DemoSiteProcess first;
-  EXPECT_EQ(RunToEnd({DEMO_SITE_PATH, "--port=" + std::to_string(first.Port())}, {}), 1);
+  EXPECT_EQ(RunToEnd({DEMO_SITE_PATH, "--port=" + std::to_string(first.Port())}), 1);
 }
 
 }  // namespace
