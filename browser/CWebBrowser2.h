@@ -7,9 +7,9 @@
 #include "platform/core/Variant.h"
 #include "platform/gui/CWnd.h"
 
-// The login page's browser control on WebKitGTK. Its site decides how pages
-// are shown; its events go to the parent window when that window takes
-// BrowserEvents.
+// The login page's browser control. Its site decides how pages are shown;
+// its events go to the parent window when that window takes BrowserEvents.
+// The engine behind it is loaded with the first browser.
 class CWebBrowser2 : public CWnd {
  public:
   static constexpr char kClassId[] = "{8856F961-340A-11D0-A96B-00C04FD705A2}";
@@ -23,9 +23,5 @@ class CWebBrowser2 : public CWnd {
   const CCustomControlSite* Site() const { return m_site.get(); }
 
  private:
-  static gboolean OnContextMenu(GtkWidget*, GtkWidget*, GdkEvent*, gpointer, gpointer self);
-  static void OnLoadChanged(GtkWidget*, int event, gpointer self);
-  static gboolean OnDecidePolicy(GtkWidget*, GObject* decision, int type, gpointer self);
-
   std::unique_ptr<CCustomControlSite> m_site;
 };

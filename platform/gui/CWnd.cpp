@@ -96,18 +96,21 @@ void CWnd::GetClientRect(CRect* rect) const { *rect = CRect{0, 0, m_rect.Width()
 
 void CWnd::SetSizeAndRaise(int width, int height) {
   MoveWindow(m_rect.left, m_rect.top, width, height);
-  if (!m_topLevel && m_hWnd) {
-    // A layout stacks its children in the order they were added,
-    // so taking the child out and adding it again puts it on top.
-    GtkWidget* w = Widget();
-    g_object_ref(w);
-    const bool visible = gtk_widget_get_visible(w);
-    // The reference keeps it alive (and its signal handlers connected) in between.
-    gtk_container_remove(GTK_CONTAINER(m_parent->Container()), w);
-    gtk_layout_put(m_parent->Container(), w, m_rect.left, m_rect.top);
-    gtk_widget_set_visible(w, visible);
-    g_object_unref(w);
-  }
+  BringWindowToTop();
+}
+
+void CWnd::BringWindowToTop() {
+  if (m_topLevel || !m_hWnd) return;
+  // A layout stacks its children in the order they were added, so taking
+  // the child out and adding it again puts it on top. The reference keeps it
+  // alive (and its signal handlers connected) in between.
+  GtkWidget* w = Widget();
+  g_object_ref(w);
+  const bool visible = gtk_widget_get_visible(w);
+  gtk_container_remove(GTK_CONTAINER(m_parent->Container()), w);
+  gtk_layout_put(m_parent->Container(), w, m_rect.left, m_rect.top);
+  gtk_widget_set_visible(w, visible);
+  g_object_unref(w);
 }
 
 void CWnd::CenterWindow() {

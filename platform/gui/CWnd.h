@@ -32,6 +32,8 @@ class CWnd {
   void GetClientRect(CRect* rect) const;
   // Keeps the position, sets the size, and raises the window above its siblings.
   void SetSizeAndRaise(int width, int height);
+  // Puts a child control above its siblings.
+  void BringWindowToTop();
   void CenterWindow();
 
   BOOL ShowWindow(int command);

@@ -71,6 +71,7 @@ namespace {
 TEST(ExitQuestionWithWindowManager, ClosingTheQuestionCancels) {
   LauncherRun run({.windowManager = true});
   run.Start();
+  ASSERT_TRUE(run.WaitForBrowser());
   const auto main = run.Main();
   ASSERT_TRUE(run.probe.MouseMove(main.x + kCloseX, main.y + kCloseY));
   ASSERT_TRUE(run.probe.Click());

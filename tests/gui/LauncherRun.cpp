@@ -1,6 +1,8 @@
 #include "tests/gui/LauncherRun.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -19,6 +21,7 @@ guitest::XServerOptions ServerOptions(const LauncherRun::Options& options) {
 
 LauncherRun::LauncherRun(const Options& options) : x(ServerOptions(options)), probe(x.Display()) {
   std::filesystem::copy_file(LAUNCHER_PATH, folder / "morvale-launcher");
+  std::filesystem::copy_file(WEB_ENGINE_PATH, folder / "libmorvale-webkit.so");
   std::filesystem::create_directories(folder / "xdg");
 }
 
@@ -50,6 +53,28 @@ void LauncherRun::Start() {
       },
       kDeadline);
   if (!paged) throw std::runtime_error("the login page window did not appear");
+}
+
+bool LauncherRun::WaitForBrowser() {
+  const std::string parent = std::to_string(launcher->Pid());
+  return guitest::WaitFor(
+      [&] {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+          std::ifstream stat(entry.path() / "stat");
+          std::string line;
+          if (!std::getline(stat, line)) continue;
+          // "pid (comm) state ppid ...": the command may hold blanks, so read after the last ")".
+          const std::size_t close = line.rfind(')');
+          const std::size_t open = line.find('(');
+          if (close == std::string::npos || open == std::string::npos) continue;
+          std::istringstream rest(line.substr(close + 2));
+          std::string state, ppid;
+          rest >> state >> ppid;
+          if (ppid == parent && line.compare(open + 1, 9, "WebKitWeb") == 0) return true;
+        }
+        return false;
+      },
+      kDeadline);
 }
 
 guitest::WindowGeometry LauncherRun::Main() { return probe.Geometry(mainWindow).value_or(guitest::WindowGeometry{}); }

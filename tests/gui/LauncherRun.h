@@ -26,6 +26,11 @@ class LauncherRun {
   // Starts the launcher and waits until both windows are on the screen.
   void Start();
 
+  // Waits until the launcher has made its browser (its web process runs).
+  // A window manager swallows clicks on a client that is busy, and making
+  // the browser keeps the launcher busy for a moment after its windows show.
+  bool WaitForBrowser();
+
   guitest::WindowGeometry Main();
   guitest::WindowGeometry Page();
   // Waits until the main window is at x, y with the page laid exactly over it.

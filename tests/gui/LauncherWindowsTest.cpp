@@ -114,6 +114,7 @@ TEST(LauncherWindows, EnterAndEscapeDoNothing) {
 TEST(LauncherWindows, ClosingTheMainWindowEndsWithZeroAndNoQuestion) {
   LauncherRun run({.windowManager = true});
   run.Start();
+  ASSERT_TRUE(run.WaitForBrowser());
   ASSERT_TRUE(run.probe.Focus(run.mainWindow));
   // The window manager's close asks the window to close, as a taskbar's close does.
   // The tool may report an error when the window is gone before it has let
@@ -150,6 +151,7 @@ TEST(LauncherWindows, ButtonFramesFollowThePointer) {
 TEST(LauncherWindows, MinimiseHidesBothWindowsAndRestoringBringsBothBack) {
   LauncherRun run({.windowManager = true});
   run.Start();
+  ASSERT_TRUE(run.WaitForBrowser());
   const auto main = run.Main();
   ASSERT_TRUE(run.probe.MouseMove(main.x + 1173 + 19, main.y + 137 + 19));
   ASSERT_TRUE(run.probe.Click());
