@@ -72,6 +72,7 @@ TEST(ExitQuestionWithWindowManager, ClosingTheQuestionCancels) {
   LauncherRun run({.windowManager = true});
   run.Start();
   ASSERT_TRUE(run.WaitForBrowser());
+  ASSERT_TRUE(run.WaitForFirstPage());
   const auto main = run.Main();
   ASSERT_TRUE(run.probe.MouseMove(main.x + kCloseX, main.y + kCloseY));
   ASSERT_TRUE(run.probe.Click());

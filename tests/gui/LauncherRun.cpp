@@ -77,6 +77,17 @@ bool LauncherRun::WaitForBrowser() {
       kDeadline);
 }
 
+bool LauncherRun::WaitForFirstPage() {
+  constexpr int kX = 560 + 315, kY = 177 + 223;
+  const auto skin = guitest::Screenshot::Load(std::string(RES_DIR) + "/skin.png").PixelAt(kX, kY);
+  return guitest::WaitFor(
+      [&] {
+        const auto main = Main();
+        return !guitest::Near(PixelAt(main.x + kX, main.y + kY), skin, 6);
+      },
+      kDeadline);
+}
+
 guitest::WindowGeometry LauncherRun::Main() { return probe.Geometry(mainWindow).value_or(guitest::WindowGeometry{}); }
 guitest::WindowGeometry LauncherRun::Page() { return probe.Geometry(pageWindow).value_or(guitest::WindowGeometry{}); }
 

@@ -115,6 +115,7 @@ TEST(LauncherWindows, ClosingTheMainWindowEndsWithZeroAndNoQuestion) {
   LauncherRun run({.windowManager = true});
   run.Start();
   ASSERT_TRUE(run.WaitForBrowser());
+  ASSERT_TRUE(run.WaitForFirstPage());
   ASSERT_TRUE(run.probe.Focus(run.mainWindow));
   // The window manager's close asks the window to close, as a taskbar's close does.
   // The tool may report an error when the window is gone before it has let
@@ -152,14 +153,21 @@ TEST(LauncherWindows, MinimiseHidesBothWindowsAndRestoringBringsBothBack) {
   LauncherRun run({.windowManager = true});
   run.Start();
   ASSERT_TRUE(run.WaitForBrowser());
+  ASSERT_TRUE(run.WaitForFirstPage());
   const auto main = run.Main();
   ASSERT_TRUE(run.probe.MouseMove(main.x + 1173 + 19, main.y + 137 + 19));
   ASSERT_TRUE(run.probe.Click());
   EXPECT_TRUE(guitest::WaitFor([&] { return !run.Main().Viewable() && !run.Page().Viewable(); }, 10s));
   ASSERT_TRUE(run.probe.Xdotool({"windowactivate", std::to_string(run.mainWindow)}).Succeeded());
-  EXPECT_TRUE(guitest::WaitFor([&] { return run.Main().Viewable() && run.Page().Viewable(); }, 10s));
-  const auto restored = run.Main();
-  EXPECT_TRUE(run.WaitForBothAt(restored.x, restored.y));
+  // The window manager may put the restored window elsewhere; the page goes with it.
+  EXPECT_TRUE(guitest::WaitFor(
+      [&] {
+        const auto m = run.Main();
+        const auto p = run.Page();
+        return m.Viewable() && p.Viewable() && m.x == p.x && m.y == p.y && m.width == p.width &&
+               m.height == p.height;
+      },
+      10s));
 }
 
 }  // namespace

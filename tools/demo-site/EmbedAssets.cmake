@@ -3,19 +3,15 @@
 #   ASSET_DIR  the folder the files are in
 #   ASSETS     their paths relative to ASSET_DIR, separated by '|'
 #   OUTPUT     the C++ file to write
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/BytesAsArray.cmake)
 string(REPLACE "|" ";" asset_list "${ASSETS}")
 
 set(arrays "")
 set(table "")
 set(index 0)
 foreach(asset IN LISTS asset_list)
-  file(READ "${ASSET_DIR}/${asset}" bytes HEX)
-  string(LENGTH "${bytes}" hex_length)
-  math(EXPR size "${hex_length} / 2")
-  # Sixteen bytes to a line keeps the generated file readable in a debugger.
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${bytes}")
-  string(REGEX REPLACE "((0x..,){16})" "\\1\n    " bytes "${bytes}")
-  string(APPEND arrays "// ${asset}\nconst unsigned char kAsset${index}[] = {\n    ${bytes}0x00};\n\n")
+  bytes_as_array("${ASSET_DIR}/${asset}" "kAsset${index}" definition size)
+  string(APPEND arrays "// ${asset}\n${definition}\n")
   string(APPEND table "    {\"${asset}\", Bytes(kAsset${index}, ${size})},\n")
   math(EXPR index "${index} + 1")
 endforeach()
