@@ -79,10 +79,10 @@ TEST(ExitQuestionWithWindowManager, ClosingTheQuestionCancels) {
   const auto question = run.WaitForOtherWindow(256, 110);
   ASSERT_TRUE(question);
   // The window manager's close, as its title bar or Alt+F4 gives it.
-  ASSERT_TRUE(run.probe.Focus(*question));
+  ASSERT_TRUE(run.FocusAndWait(*question));
   // The tool may report an error when the window is gone before it has let
   // go of the keys; what counts is checked below.
-  run.probe.Xdotool({"key", "--window", std::to_string(*question), "alt+F4"});
+  run.probe.Key("alt+F4");
   EXPECT_TRUE(guitest::WaitFor(
       [&] {
         const auto g = run.probe.Geometry(*question);

@@ -1,5 +1,6 @@
 #include "tests/gui/LauncherRun.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,6 +85,16 @@ bool LauncherRun::WaitForFirstPage() {
       [&] {
         const auto main = Main();
         return !guitest::Near(PixelAt(main.x + kX, main.y + kY), skin, 6);
+      },
+      kDeadline);
+}
+
+bool LauncherRun::FocusAndWait(guitest::WindowId window) {
+  if (!probe.Focus(window)) return false;
+  return guitest::WaitFor(
+      [&] {
+        const auto focused = probe.Xdotool({"getwindowfocus"});
+        return focused.Succeeded() && std::strtoul(focused.out.c_str(), nullptr, 10) == window;
       },
       kDeadline);
 }

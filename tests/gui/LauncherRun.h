@@ -35,6 +35,9 @@ class LauncherRun {
   // launcher is done with starting its browser.
   bool WaitForFirstPage();
 
+  // Gives window the keyboard focus and waits until the window manager has.
+  bool FocusAndWait(guitest::WindowId window);
+
   guitest::WindowGeometry Main();
   guitest::WindowGeometry Page();
   // Waits until the main window is at x, y with the page laid exactly over it.

@@ -116,11 +116,13 @@ TEST(LauncherWindows, ClosingTheMainWindowEndsWithZeroAndNoQuestion) {
   run.Start();
   ASSERT_TRUE(run.WaitForBrowser());
   ASSERT_TRUE(run.WaitForFirstPage());
-  ASSERT_TRUE(run.probe.Focus(run.mainWindow));
-  // The window manager's close asks the window to close, as a taskbar's close does.
+  // The window manager's close asks the window to close, as a taskbar's close
+  // does. Its key binding only sees real key presses on the focused window,
+  // so the keys go out once the window manager has given the window the focus.
+  ASSERT_TRUE(run.FocusAndWait(run.mainWindow));
   // The tool may report an error when the window is gone before it has let
   // go of the keys; the exit code is what counts.
-  run.probe.Xdotool({"key", "--window", std::to_string(run.mainWindow), "alt+F4"});
+  run.probe.Key("alt+F4");
   EXPECT_EQ(run.WaitForExit(), std::optional<int>(0));
 }
 
