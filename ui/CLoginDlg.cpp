@@ -66,7 +66,9 @@ BOOL CLoginDlg::OnInitDialog() {
 void CLoginDlg::SetIconFromResources() {
   const auto bytes = FindResourceData(AfxGetResourceHandle(), ResourceType::Icon, kIcon);
   if (!bytes) return;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  // Naming the type spares the loader reading the MIME database to guess it.
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return;
   if (gdk_pixbuf_loader_write(loader, bytes->data(), bytes->size(), nullptr) &&
       gdk_pixbuf_loader_close(loader, nullptr)) {
     if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(GTK_WINDOW(Widget()), icon);

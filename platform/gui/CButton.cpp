@@ -17,7 +17,12 @@ BOOL CButton::Create(const char16_t* text, DWORD style, const CRect& rect, CWnd*
   g_signal_connect(area, "button-release-event", G_CALLBACK(OnRelease), this);
   g_signal_connect(area, "enter-notify-event", G_CALLBACK(OnCrossing), this);
   g_signal_connect(area, "leave-notify-event", G_CALLBACK(OnCrossing), this);
-  g_signal_connect(area, "realize", G_CALLBACK(OnRealize), this);
+  // A window made anew (the button raised above its siblings) needs its cursor again.
+  g_signal_connect(area, "unrealize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<CButton*>(self)->m_cursorSet = false;
+                   }),
+                   this);
+
   return TRUE;
 }
 
@@ -67,17 +72,21 @@ gboolean CButton::OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer d
 gboolean CButton::OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer data) {
   auto* self = static_cast<CButton*>(data);
   self->m_inside = event->type == GDK_ENTER_NOTIFY;
+  // The cursor is set the first time the pointer comes: loading the cursor
+  // theme is no work for start-up.
+  if (self->m_inside && !self->m_cursorSet) {
+    self->m_cursorSet = true;
+    SetCursor(self->Widget(), self->CursorName());
+  }
   if (self->m_inside) self->OnMouseEnter();
   else self->OnMouseLeave();
   self->Invalidate();
   return FALSE;
 }
 
-void CButton::OnRealize(GtkWidget* widget, gpointer data) {
-  auto* self = static_cast<CButton*>(data);
-  const char* name = self->CursorName();
-  if (!name) return;
-  GdkWindow* window = gtk_widget_get_window(widget);
+void CButton::SetCursor(GtkWidget* widget, const char* name) {
+  GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+  if (!name || !window) return;
   GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(window), name);
   gdk_window_set_cursor(window, cursor);
   if (cursor) g_object_unref(cursor);

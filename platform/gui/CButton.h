@@ -33,8 +33,9 @@ class CButton : public CWnd {
   static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean OnRelease(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer self);
-  static void OnRealize(GtkWidget*, gpointer self);
+  static void SetCursor(GtkWidget* widget, const char* name);
 
   bool m_pressed = false;
   bool m_inside = false;
+  bool m_cursorSet = false;
 };
