@@ -19,9 +19,9 @@ void UseRgbaVisual(GtkWidget* window) {
   gtk_widget_set_app_paintable(window, TRUE);
 }
 
-// The pixels whose alpha is above 0, as a region.
+// The pixels whose alpha is above 0, as a region: the runs of such pixels
+// on every row, handed to cairo at once (one union per run would be quadratic).
 CairoRegionPtr OpaqueRegion(cairo_surface_t* image) {
-  CairoRegionPtr region(cairo_region_create());
   cairo_surface_flush(image);
   const int width = cairo_image_surface_get_width(image);
   const int height = cairo_image_surface_get_height(image);
@@ -29,9 +29,9 @@ CairoRegionPtr OpaqueRegion(cairo_surface_t* image) {
   const unsigned char* data = cairo_image_surface_get_data(image);
   if (!data || cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32) {
     const cairo_rectangle_int_t all{0, 0, width, height};
-    cairo_region_union_rectangle(region.get(), &all);
-    return region;
+    return CairoRegionPtr(cairo_region_create_rectangle(&all));
   }
+  std::vector<cairo_rectangle_int_t> runs;
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     int x = 0;
@@ -39,13 +39,10 @@ CairoRegionPtr OpaqueRegion(cairo_surface_t* image) {
       while (x < width && (row[x] >> 24) == 0) ++x;
       const int start = x;
       while (x < width && (row[x] >> 24) != 0) ++x;
-      if (x > start) {
-        const cairo_rectangle_int_t run{start, y, x - start, 1};
-        cairo_region_union_rectangle(region.get(), &run);
-      }
+      if (x > start) runs.push_back({start, y, x - start, 1});
     }
   }
-  return region;
+  return CairoRegionPtr(cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size())));
 }
 
 gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer) {
