@@ -6,23 +6,12 @@
 #include <cerrno>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/SpawnAttributes.h"
 #include "platform/core/WindowsCommandLine.h"
 
 extern char** environ;
 
 namespace {
-
-class SpawnAttributes {
- public:
-  SpawnAttributes() { posix_spawnattr_init(&m_attr); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  ~SpawnAttributes() { posix_spawnattr_destroy(&m_attr); }
-  posix_spawnattr_t* Get() { return &m_attr; }
-
- private:
-  posix_spawnattr_t m_attr;
-};
 
 UINT ToWinExecError(int error) {
   switch (error) {

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/core/SpawnAttributes.h"
+
 extern char** environ;
 
 namespace guitest {
@@ -29,30 +31,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kStagingFloor = 64;
 
 std::string ErrnoText(int error) { return std::strerror(error); }
-
-class FileActions {
- public:
-  FileActions() { posix_spawn_file_actions_init(&m_actions); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  ~FileActions() { posix_spawn_file_actions_destroy(&m_actions); }
-  posix_spawn_file_actions_t* Get() { return &m_actions; }
-
- private:
-  posix_spawn_file_actions_t m_actions;
-};
-
-class SpawnAttr {
- public:
-  SpawnAttr() { posix_spawnattr_init(&m_attr); }
-  SpawnAttr(const SpawnAttr&) = delete;
-  SpawnAttr& operator=(const SpawnAttr&) = delete;
-  ~SpawnAttr() { posix_spawnattr_destroy(&m_attr); }
-  posix_spawnattr_t* Get() { return &m_attr; }
-
- private:
-  posix_spawnattr_t m_attr;
-};
 
 void Check(int result, const char* what) {
   if (result != 0) throw std::runtime_error(std::string(what) + ": " + ErrnoText(result));
@@ -192,7 +170,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const SpawnOpti
   if (argv.empty()) throw std::invalid_argument("ChildProcess: empty argv");
   m_name = argv[0].substr(argv[0].rfind('/') + 1);
 
-  FileActions actions;
+  SpawnFileActions actions;
   // Kept alive until posix_spawn has run the actions that name them.
   std::vector<UniqueFd> staged;
   auto giveAs = [&](int source, int target) {
@@ -217,7 +195,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const SpawnOpti
 
   // The child starts with no blocked and no ignored signals, whatever the
   // test runner did to its own, so that SIGTERM ends it as it would anywhere.
-  SpawnAttr attr;
+  SpawnAttributes attr;
   sigset_t none;
   sigemptyset(&none);
   sigset_t all;
