@@ -25,6 +25,9 @@ inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = static_cast<HRESULT>(0x80020003
 
 inline constexpr DISPID DISPID_UNKNOWN = -1;
 
+// The user's default locale, for dispatch calls that have no better one to give.
+inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+
 inline constexpr WORD DISPATCH_METHOD = 0x1;
 inline constexpr WORD DISPATCH_PROPERTYGET = 0x2;
 inline constexpr WORD DISPATCH_PROPERTYPUT = 0x4;

@@ -1,0 +1,446 @@
+#include "browser/bridge/BridgeServer.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "browser/bridge/BridgeClient.h"
+#include "platform/core/UniqueFd.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using bridge::Reply;
+using bridge::Request;
+
+// Long enough for any loaded machine; only a broken test waits this long.
+constexpr std::chrono::milliseconds kPatience = 10s;
+
+Request Get(std::string name) {
+  Request request;
+  request.kind = Request::Kind::Get;
+  request.name = std::move(name);
+  return request;
+}
+
+Reply TextReply(std::string text) {
+  Reply reply;
+  reply.kind = Reply::Kind::Text;
+  reply.utf8 = std::move(text);
+  return reply;
+}
+
+// A source that quits its loop as soon as a condition holds. Its condition
+// is looked at on every pass of the loop, so a thread that makes it true
+// only has to wake the main context up.
+struct UntilSource {
+  GSource base;
+  const std::function<bool()>* done;
+  GMainLoop* loop;
+};
+
+gboolean UntilPrepare(GSource* source, gint* timeout) {
+  *timeout = -1;
+  return (*reinterpret_cast<UntilSource*>(source)->done)();
+}
+
+gboolean UntilCheck(GSource* source) { return (*reinterpret_cast<UntilSource*>(source)->done)(); }
+
+gboolean UntilDispatch(GSource* source, GSourceFunc, gpointer) {
+  g_main_loop_quit(reinterpret_cast<UntilSource*>(source)->loop);
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs kUntilFuncs = {UntilPrepare, UntilCheck, UntilDispatch, nullptr, nullptr, nullptr};
+
+struct SourceDeleter {
+  void operator()(GSource* source) const {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
+};
+using SourcePtr = std::unique_ptr<GSource, SourceDeleter>;
+using LoopPtr = std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)>;
+
+// Runs a main loop of the default context until done() holds or the
+// deadline passes; returns done(). Called from a handler, it is the nested
+// loop a message box would run.
+bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kPatience) {
+  if (done()) return true;
+  const LoopPtr loop(g_main_loop_new(nullptr, FALSE), g_main_loop_unref);
+  const SourcePtr until(g_source_new(&kUntilFuncs, sizeof(UntilSource)));
+  reinterpret_cast<UntilSource*>(until.get())->done = &done;
+  reinterpret_cast<UntilSource*>(until.get())->loop = loop.get();
+  g_source_attach(until.get(), nullptr);
+  const SourcePtr timer(g_timeout_source_new(static_cast<guint>(deadline.count())));
+  g_source_set_callback(
+      timer.get(),
+      [](gpointer data) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      loop.get(), nullptr);
+  g_source_attach(timer.get(), nullptr);
+  g_main_loop_run(loop.get());
+  return done();
+}
+
+// Runs work on a thread of its own, the way the web process blocks in a
+// request while the launcher's main loop serves it, and wakes the main
+// context when it is finished.
+template <typename T>
+class OffThread {
+ public:
+  explicit OffThread(std::function<T()> work)
+      : m_thread([this, work = std::move(work)] {
+          m_result = work();
+          m_done = true;
+          g_main_context_wakeup(nullptr);
+        }) {}
+  OffThread(const OffThread&) = delete;
+  OffThread& operator=(const OffThread&) = delete;
+  ~OffThread() { m_thread.join(); }
+
+  bool Done() const { return m_done; }
+  // Read only once Done().
+  const T& Result() const { return m_result; }
+
+ private:
+  std::atomic<bool> m_done{false};
+  T m_result{};
+  std::thread m_thread;  // last, so that it starts after the members it uses
+};
+
+// A flag that a thread raises and the main loop waits for: raising it wakes the loop.
+class Flag {
+ public:
+  void Raise() {
+    m_raised = true;
+    g_main_context_wakeup(nullptr);
+  }
+  bool IsRaised() const { return m_raised; }
+
+ private:
+  std::atomic<bool> m_raised{false};
+};
+
+using Exchanged = OffThread<std::optional<Reply>>;
+
+// One exchange over a fresh connection.
+std::function<std::optional<Reply>()> Ask(const std::string& path, Request request,
+                                          std::chrono::milliseconds timeout = kPatience) {
+  return [path, request = std::move(request), timeout] { return BridgeClient(path).Exchange(request, timeout); };
+}
+
+// A connection that sends raw bytes, for what the real client never sends.
+class RawPeer {
+ public:
+  explicit RawPeer(const std::string& path) : m_socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const timeval patience{static_cast<time_t>(kPatience.count() / 1000), 0};
+    ::setsockopt(m_socket.Get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    ::setsockopt(m_socket.Get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+    if (::connect(m_socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      m_socket.Reset();
+    }
+  }
+
+  bool Send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t sent = ::send(m_socket.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+  }
+
+  // The body of the next frame; nothing when the peer closed the connection
+  // (or did not answer within the patience).
+  std::optional<std::string> ReadFrame() {
+    char prefix[4];
+    if (!ReadExactly(prefix, sizeof prefix)) return std::nullopt;
+    std::string body(bridge::BodyLength(prefix), '\0');
+    if (!ReadExactly(body.data(), body.size())) return std::nullopt;
+    return body;
+  }
+
+  // Whether the peer closed the connection rather than time running out.
+  bool SeesClose() {
+    char byte;
+    const ssize_t received = ::recv(m_socket.Get(), &byte, 1, 0);
+    return received == 0 || (received < 0 && errno == ECONNRESET);
+  }
+
+ private:
+  bool ReadExactly(char* data, std::size_t size) {
+    while (size > 0) {
+      const ssize_t received = ::recv(m_socket.Get(), data, size, 0);
+      if (received <= 0) return false;
+      data += received;
+      size -= static_cast<std::size_t>(received);
+    }
+    return true;
+  }
+
+  UniqueFd m_socket;
+};
+
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+class BridgeServerTest : public ::testing::Test {
+ protected:
+  // The server makes its directory in the user's runtime directory; the
+  // tests give it one of their own. GLib reads the variable once per
+  // process, so the directory lasts as long as the process.
+  static const TempDir& Runtime() {
+    static const TempDir runtime;
+    return runtime;
+  }
+  static void SetUpTestSuite() { ::setenv("XDG_RUNTIME_DIR", Runtime().Path().c_str(), 1); }
+};
+
+TEST_F(BridgeServerTest, ServesEachRequestOfAConnectionWithTheHandlersReply) {
+  std::vector<Request> seen;
+  BridgeServer server([&](const Request& request) {
+    seen.push_back(request);
+    if (request.kind == Request::Kind::Get) return TextReply("Wibble");
+    Reply nothing;
+    nothing.kind = Reply::Kind::Nothing;
+    return nothing;
+  });
+  ASSERT_TRUE(server.IsListening()) << server.Error();
+
+  Request call;
+  call.kind = Request::Kind::Call;
+  call.dispid = 10001;
+  call.arguments = {{true, "first"}, {false, ""}, {true, std::string("a\0b", 3)}};
+  Exchanged client([&, path = server.SocketPath()]() -> std::optional<Reply> {
+    BridgeClient connection(path);
+    const auto read = connection.Exchange(Get("xxyyzz"), kPatience);
+    const auto called = connection.Exchange(call, kPatience);
+    if (!read || read->utf8 != "Wibble") return std::nullopt;
+    return called;
+  });
+  ASSERT_TRUE(RunLoopUntil([&] { return client.Done(); }));
+
+  ASSERT_TRUE(client.Result());
+  EXPECT_EQ(client.Result()->kind, Reply::Kind::Nothing);
+  EXPECT_EQ(seen, (std::vector<Request>{Get("xxyyzz"), call}));
+}
+
+TEST_F(BridgeServerTest, SocketLivesInAPrivateDirectoryThatGoesWithTheServer) {
+  auto server = std::make_unique<BridgeServer>([](const Request&) { return Reply{}; });
+  ASSERT_TRUE(server->IsListening()) << server->Error();
+  const std::filesystem::path socket = server->SocketPath();
+  const std::filesystem::path directory = socket.parent_path();
+
+  EXPECT_EQ(socket.filename(), "bridge.sock");
+  EXPECT_EQ(directory.parent_path(), Runtime().Path());
+  struct stat info {};
+  ASSERT_EQ(::lstat(directory.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(info.st_uid, ::getuid());
+  ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+
+  server.reset();
+  EXPECT_FALSE(std::filesystem::exists(socket));
+  EXPECT_FALSE(std::filesystem::exists(directory));
+}
+
+TEST_F(BridgeServerTest, MalformedRequestGetsAnErrorAndTheConnectionServesOn) {
+  int calls = 0;
+  BridgeServer server([&](const Request&) {
+    ++calls;
+    return TextReply("served");
+  });
+  ASSERT_TRUE(server.IsListening()) << server.Error();
+
+  OffThread<std::vector<std::optional<Reply>>> peer([path = server.SocketPath()] {
+    RawPeer raw(path);
+    std::vector<std::optional<Reply>> replies;
+    // An unknown kind, then a body whose name runs past its end, then a good request.
+    const std::string unknownKind("\x01\x00\x00\x00\x07", 5);
+    const std::string shortName("\x0D\x00\x00\x00\x01\x00\x00\x00\x00\x09\x00\x00\x00\x00\x00\x00\x00", 17);
+    for (const std::string& frame : {unknownKind, shortName, bridge::Encode(Get("xxyyzz"))}) {
+      const auto body = raw.Send(frame) ? raw.ReadFrame() : std::nullopt;
+      replies.push_back(body ? bridge::DecodeReply(*body) : std::nullopt);
+    }
+    return replies;
+  });
+  ASSERT_TRUE(RunLoopUntil([&] { return peer.Done(); }));
+
+  Reply error;
+  error.kind = Reply::Kind::Error;
+  EXPECT_EQ(peer.Result(), (std::vector<std::optional<Reply>>{error, error, TextReply("served")}));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(BridgeServerTest, BodiesOverTheBoundCloseTheConnection) {
+  std::vector<std::size_t> served;
+  BridgeServer server([&](const Request& request) {
+    served.push_back(request.name.size());
+    return TextReply("ok");
+  });
+  ASSERT_TRUE(server.IsListening()) << server.Error();
+
+  // A Get's body is its name and 13 bytes of kind, dispid and two counts.
+  const std::size_t atBound = bridge::kMaxBody - 13;
+  for (const std::size_t name : {atBound, atBound + 1}) {
+    Exchanged client(Ask(server.SocketPath(), Get(std::string(name, 'n'))));
+    ASSERT_TRUE(RunLoopUntil([&] { return client.Done(); }));
+    EXPECT_EQ(client.Result().has_value(), name == atBound) << name;
+  }
+  EXPECT_EQ(served, std::vector<std::size_t>{atBound});
+
+  // The announcement alone is enough: the server does not wait for a body it would refuse.
+  OffThread<bool> announcer([path = server.SocketPath()] {
+    RawPeer raw(path);
+    return raw.Send(std::string("\x01\x00\x40\x00", 4)) && raw.SeesClose();
+  });
+  ASSERT_TRUE(RunLoopUntil([&] { return announcer.Done(); }));
+  EXPECT_TRUE(announcer.Result());
+}
+
+TEST_F(BridgeServerTest, NestedLoopOfAHandlerServesOtherConnections) {
+  std::vector<std::string> events;
+  std::string path;
+  BridgeServer server([&](const Request& request) {
+    events.push_back("enter " + request.name);
+    if (request.name == "outer") {
+      // As a message box would: a nested loop while this request's client waits.
+      Exchanged inner(Ask(path, Get("inner")));
+      EXPECT_TRUE(RunLoopUntil([&] { return inner.Done(); }));
+      EXPECT_EQ(inner.Result(), TextReply("inner answered"));
+    }
+    events.push_back("leave " + request.name);
+    return TextReply(request.name + " answered");
+  });
+  ASSERT_TRUE(server.IsListening()) << server.Error();
+  path = server.SocketPath();
+
+  Exchanged outer(Ask(path, Get("outer")));
+  ASSERT_TRUE(RunLoopUntil([&] { return outer.Done(); }));
+  EXPECT_EQ(outer.Result(), TextReply("outer answered"));
+  EXPECT_EQ(events, (std::vector<std::string>{"enter outer", "enter inner", "leave inner", "leave outer"}));
+}
+
+TEST_F(BridgeServerTest, ServerDestroyedUnderItsHandlerDropsTheReplyAndEveryConnection) {
+  std::unique_ptr<BridgeServer> server;
+  Flag idleServed;
+  std::atomic<bool> killRequested{false};
+  // The handler's own captures must outlive a destructor called from within it.
+  auto capture = std::make_shared<int>(0);
+  const std::weak_ptr<int> captureWatch = capture;
+  bool capturesLived = false;
+  server = std::make_unique<BridgeServer>([&, capture](const Request& request) {
+    if (request.name == "kill") {
+      server.reset();
+      capturesLived = !captureWatch.expired() && *capture == 0;
+    }
+    return TextReply("late");
+  });
+  capture.reset();
+  ASSERT_TRUE(server->IsListening()) << server->Error();
+  const std::string path = server->SocketPath();
+
+  // A second connection that is open, and idle, when the server goes.
+  OffThread<std::optional<Reply>> idle([&]() -> std::optional<Reply> {
+    BridgeClient connection(path);
+    if (connection.Exchange(Get("first"), kPatience)) idleServed.Raise();
+    // Asks again only once the server is gone.
+    WaitUntil([&] { return killRequested.load(); }, kPatience);
+    return connection.Exchange(Get("second"), kPatience);
+  });
+  ASSERT_TRUE(RunLoopUntil([&] { return idleServed.IsRaised(); }));
+
+  Exchanged killer(Ask(path, Get("kill")));
+  ASSERT_TRUE(RunLoopUntil([&] { return killer.Done(); }));
+  EXPECT_FALSE(server);
+  EXPECT_TRUE(capturesLived);
+  EXPECT_FALSE(killer.Result());
+  killRequested = true;
+  ASSERT_TRUE(RunLoopUntil([&] { return idle.Done(); }));
+  EXPECT_FALSE(idle.Result());
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(BridgeServerTest, ClientGivesUpAtItsTimeoutAndTheServerCarriesOn) {
+  constexpr auto kTimeout = 200ms;
+  Flag clientDone;
+  std::chrono::steady_clock::duration waited{};
+  BridgeServer server([&](const Request& request) {
+    // Answers the slow request only after its client has stopped waiting.
+    if (request.name == "slow") {
+      EXPECT_TRUE(RunLoopUntil([&] { return clientDone.IsRaised(); }));
+    }
+    return TextReply(request.name);
+  });
+  ASSERT_TRUE(server.IsListening()) << server.Error();
+
+  Exchanged slow([&, path = server.SocketPath()]() -> std::optional<Reply> {
+    BridgeClient connection(path);
+    const auto start = std::chrono::steady_clock::now();
+    auto reply = connection.Exchange(Get("slow"), kTimeout);
+    waited = std::chrono::steady_clock::now() - start;
+    clientDone.Raise();
+    // The connection is closed after the failure: a later reply could not be matched to its request.
+    if (connection.IsConnected() || connection.Exchange(Get("again"), kPatience)) return TextReply("still open");
+    return reply;
+  });
+  ASSERT_TRUE(RunLoopUntil([&] { return slow.Done(); }));
+  EXPECT_FALSE(slow.Result());
+  EXPECT_GE(waited, kTimeout);
+  EXPECT_LT(waited, kPatience);
+
+  // The reply to the vanished client went nowhere, and the server still serves.
+  Exchanged next(Ask(server.SocketPath(), Get("next")));
+  ASSERT_TRUE(RunLoopUntil([&] { return next.Done(); }));
+  EXPECT_EQ(next.Result(), TextReply("next"));
+}
+
+TEST_F(BridgeServerTest, ConnectionClosedByItsPeerIsCleanedUp) {
+  BridgeServer server([](const Request&) { return TextReply("ok"); });
+  ASSERT_TRUE(server.IsListening()) << server.Error();
+  const std::size_t before = OpenDescriptors();
+
+  for (int round = 0; round < 3; ++round) {
+    Exchanged client(Ask(server.SocketPath(), Get("x")));
+    ASSERT_TRUE(RunLoopUntil([&] { return client.Done(); }));
+    ASSERT_TRUE(client.Result());
+  }
+  EXPECT_TRUE(RunLoopUntil([&] { return OpenDescriptors() == before; })) << OpenDescriptors() << " vs " << before;
+}
+
+TEST_F(BridgeServerTest, ClientWithoutAServerHasNothing) {
+  BridgeClient client(Runtime().Path() + "/no-such.sock");
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_FALSE(client.Exchange(Get("x"), kPatience));
+}
+
+}  // namespace
