@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The browser's events, delivered to the window that hosts the browser.
@@ -11,6 +12,9 @@ class BrowserEvents {
   virtual void OnNavigateComplete2(const std::u16string& url) = 0;
   // The document at url finished loading (empty when the load failed).
   virtual void OnDocumentComplete(const std::u16string& url) = 0;
+  // A link connected through the browser's LinkHost was clicked; the click
+  // goes on to the page as usual.
+  virtual void OnAnchorClick(std::uint32_t cookie) = 0;
 
  protected:
   ~BrowserEvents() = default;

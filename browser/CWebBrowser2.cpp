@@ -1,9 +1,27 @@
 #include "browser/CWebBrowser2.h"
 
+#include <cstdio>
+
 #include "browser/BrowserEvents.h"
+#include "browser/LinkScripts.h"
 #include "browser/WebViewModule.h"
+#include "browser/bridge/BridgeServer.h"
+#include "browser/bridge/ExternalDispatcher.h"
+#include "launch/SiteConfig.h"
+#include "launch/TextUtil.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/MessageBox.h"
+
+namespace {
+
+// The web process extension lies in a folder of its own beside the
+// executable: WebKit loads every module of that folder.
+constexpr char kExtensionFolder[] = "web-extensions";
+
+}  // namespace
+
+CWebBrowser2::CWebBrowser2() = default;
+CWebBrowser2::~CWebBrowser2() = default;
 
 BOOL CWebBrowser2::Create(std::unique_ptr<CCustomControlSite> site, DWORD style, const CRect& rect, CWnd* parent,
                           int id) {
@@ -17,6 +35,25 @@ BOOL CWebBrowser2::Create(std::unique_ptr<CCustomControlSite> site, DWORD style,
   DOCHOSTUIINFO info{sizeof(DOCHOSTUIINFO), 0, 0};
   m_site->GetHostInfo(&info);
 
+  WebViewEngine::ViewOptions options;
+  options.hideScrollBars = (info.dwFlags & DOCHOSTUIFLAG_SCROLL_NO) != 0;
+  // Page script reaches the external object through the site, once per
+  // request, as the browser asks its site for it.
+  ExternalDispatcher dispatcher([site = m_site.get()] {
+    IDispatch* external = nullptr;
+    site->GetExternal(&external);
+    return external;
+  });
+  m_bridge = std::make_unique<BridgeServer>(
+      [dispatcher](const bridge::Request& request) { return dispatcher.Serve(request); });
+  if (m_bridge->IsListening()) {
+    options.extensionDirectory = codepage::WideToUtf8(GetProgramDirectory()) + "/" + kExtensionFolder;
+    options.bridgeSocket = m_bridge->SocketPath();
+    options.externalOrigin = std::string("http://") + site_config::kLoginSiteHost;
+  } else {
+    std::fprintf(stderr, "window.external is not available: %s\n", m_bridge->Error().c_str());
+  }
+
   // The events go to the hosting window when it takes them; the site decides the menu.
   WebViewEngine::Callbacks callbacks;
   auto toParent = [this](void (BrowserEvents::*event)(const std::u16string&)) {
@@ -28,8 +65,13 @@ BOOL CWebBrowser2::Create(std::unique_ptr<CCustomControlSite> site, DWORD style,
   callbacks.navigateComplete = toParent(&BrowserEvents::OnNavigateComplete2);
   callbacks.documentComplete = toParent(&BrowserEvents::OnDocumentComplete);
   callbacks.contextMenu = [this] { return m_site && m_site->ShowContextMenu() == S_OK; };
+  callbacks.isolatedMessage = [this](const std::string& message) {
+    const auto cookie = link_scripts::ParseClick(message);
+    auto* events = dynamic_cast<BrowserEvents*>(GetParent());
+    if (cookie && events) events->OnAnchorClick(*cookie);
+  };
 
-  GtkWidget* view = engine->CreateView((info.dwFlags & DOCHOSTUIFLAG_SCROLL_NO) != 0, std::move(callbacks));
+  GtkWidget* view = engine->CreateView(options, std::move(callbacks));
   // The browser lies below the dialog's other controls, as in its template,
   // though it is made after them: the buttons stay on top where they overlap it.
   g_signal_connect_after(view, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
@@ -44,4 +86,39 @@ void CWebBrowser2::Navigate(const char16_t* url, VARIANT*, VARIANT*, VARIANT*, V
   WebViewEngine* engine = WebViewModule::Engine();
   if (!IsWindow() || !url || !engine) return;
   engine->LoadUri(Widget(), codepage::WideToUtf8(url));
+}
+
+void CWebBrowser2::ReadAnchors(std::function<void(std::optional<std::vector<Anchor>>)> done) {
+  WebViewEngine* engine = WebViewModule::Engine();
+  if (!IsWindow() || !engine) return done(std::nullopt);
+  engine->RunIsolatedScript(Widget(), link_scripts::ReadAnchors(),
+                            [done = std::move(done)](std::optional<std::string> answer) {
+                              done(answer ? link_scripts::ParseAnchors(*answer) : std::nullopt);
+                            });
+}
+
+void CWebBrowser2::ConnectionAdvise(const std::vector<AnchorElement>& anchors, const IID& eventIid,
+                                    std::function<void(std::vector<std::uint32_t>)> done) {
+  WebViewEngine* engine = WebViewModule::Engine();
+  const std::size_t count = anchors.size();
+  // Links raise their clicks on the anchor's event interface only.
+  if (!IsWindow() || !engine || eventIid != DIID_HTMLAnchorEvents2) {
+    return done(std::vector<std::uint32_t>(count, 0));
+  }
+  engine->RunIsolatedScript(Widget(), link_scripts::Advise(anchors),
+                            [done = std::move(done), count](std::optional<std::string> answer) {
+                              done(link_scripts::ParseCookies(answer.value_or(""), count));
+                            });
+}
+
+void CWebBrowser2::ConnectionUnadvise(const std::vector<Connection>& connections) {
+  WebViewEngine* engine = WebViewModule::Engine();
+  if (!IsWindow() || !engine) return;
+  std::vector<Connection> known;
+  for (const auto& connection : connections) {
+    // A connection named by another interface does not exist; its undo fails, and that is ignored.
+    if (connection.eventIid == DIID_HTMLAnchorEvents2) known.push_back(connection);
+  }
+  if (known.empty()) return;
+  engine->RunIsolatedScript(Widget(), link_scripts::Unadvise(known), [](std::optional<std::string>) {});
 }

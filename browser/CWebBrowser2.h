@@ -4,24 +4,38 @@
 #include <string>
 
 #include "browser/CCustomControlSite.h"
+#include "login/LinkHost.h"
 #include "platform/core/Variant.h"
 #include "platform/gui/CWnd.h"
 
-// The login page's browser control. Its site decides how pages are shown;
-// its events go to the parent window when that window takes BrowserEvents.
-// The engine behind it is loaded with the first browser.
-class CWebBrowser2 : public CWnd {
+class BridgeServer;
+
+// The login page's browser control. Its site decides how pages are shown and
+// hands page script the window.external object, which documents of the login
+// site reach through a bridge to the page's process. Its events go to the
+// parent window when that window takes BrowserEvents. The engine behind it
+// is loaded with the first browser.
+class CWebBrowser2 : public CWnd, public LinkHost {
  public:
   static constexpr char kClassId[] = "{8856F961-340A-11D0-A96B-00C04FD705A2}";
+
+  CWebBrowser2();
+  ~CWebBrowser2() override;
 
   BOOL Create(std::unique_ptr<CCustomControlSite> site, DWORD style, const CRect& rect, CWnd* parent, int id);
   void Navigate(const char16_t* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
                 VARIANT* headers);
-  // The current document's object; page documents are reached through
-  // script in this browser, so there is none to hand out.
+  // The current document's object. Documents live in the page's process and
+  // are reached through LinkHost, so there is none to hand out here.
   IDispatch* get_Document() { return nullptr; }
   const CCustomControlSite* Site() const { return m_site.get(); }
 
+  void ReadAnchors(std::function<void(std::optional<std::vector<Anchor>>)> done) override;
+  void ConnectionAdvise(const std::vector<AnchorElement>& anchors, const IID& eventIid,
+                        std::function<void(std::vector<std::uint32_t>)> done) override;
+  void ConnectionUnadvise(const std::vector<Connection>& connections) override;
+
  private:
   std::unique_ptr<CCustomControlSite> m_site;
+  std::unique_ptr<BridgeServer> m_bridge;
 };

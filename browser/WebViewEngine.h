@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // The web engine behind the browser control. It lives in a module of its own
@@ -18,12 +19,32 @@ class WebViewEngine {
     std::function<void(const std::string&)> documentComplete;
     // Returns true when the host shows its own menu, so the engine shows none.
     std::function<bool()> contextMenu;
+    // A message that the launcher's own script posted from its isolated
+    // world, as JSON text; page script cannot reach this channel.
+    std::function<void(const std::string&)> isolatedMessage;
   };
 
-  // A new web view widget. Scroll bars are hidden in every frame when asked;
-  // the wheel still scrolls. The callbacks live as long as the widget.
-  virtual GtkWidget* CreateView(bool hideScrollBars, Callbacks callbacks) = 0;
+  struct ViewOptions {
+    // Scroll bars are hidden in every frame when asked; the wheel still scrolls.
+    bool hideScrollBars = false;
+    // Where the web process extension that defines window.external lies, the
+    // socket it asks, and the one origin whose documents get the object.
+    // Without a directory, no page gets window.external.
+    std::string extensionDirectory;
+    std::string bridgeSocket;
+    std::string externalOrigin;
+  };
+
+  // A new web view widget. The callbacks live as long as the widget.
+  virtual GtkWidget* CreateView(const ViewOptions& options, Callbacks callbacks) = 0;
   virtual void LoadUri(GtkWidget* view, const std::string& uri) = 0;
+
+  // Runs script in the launcher's isolated world of the main frame, which
+  // shares the page's document but none of its script objects. `done` gets
+  // the script's value as text, or nothing when the script failed; it is
+  // never called once the view has been destroyed. Never waits.
+  virtual void RunIsolatedScript(GtkWidget* view, const std::string& script,
+                                 std::function<void(std::optional<std::string>)> done) = 0;
 
  protected:
   ~WebViewEngine() = default;
@@ -32,3 +53,8 @@ class WebViewEngine {
 // The name of the function the module exports; it returns the module's one engine.
 inline constexpr char kWebViewEngineEntry[] = "MorvaleWebViewEngine";
 using WebViewEngineEntry = WebViewEngine* (*)();
+
+// The isolated world of the launcher's own script, and the name of its
+// message channel there.
+inline constexpr char kIsolatedWorld[] = "morvale-launcher";
+inline constexpr char kIsolatedChannel[] = "morvaleLinks";

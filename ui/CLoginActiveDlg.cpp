@@ -15,6 +15,7 @@ constexpr int kClose = 1005;
 constexpr int kMinimize = 1006;
 constexpr char kCallbackMarker[] = "dembo/codeCallback.htm?code=";
 constexpr char kNeedCodeMarker[] = "needCode=";
+constexpr char16_t kBlankPage[] = u"about:blank";
 }  // namespace
 
 CLoginActiveDlg::CLoginActiveDlg(CLoginDlg* mainWindow, GameLauncher& launcher)
@@ -61,7 +62,7 @@ void CLoginActiveDlg::ProcessLoginResult(std::u16string text) {
   processor.Process(text);
 }
 
-void CLoginActiveDlg::UnadviseAnchorSinks() {}
+void CLoginActiveDlg::UnadviseAnchorSinks() { m_anchorSinks.UnadviseAll(); }
 
 void CLoginActiveDlg::OnBeforeNavigate2(const std::u16string&) {}
 
@@ -75,7 +76,13 @@ void CLoginActiveDlg::OnNavigateComplete2(const std::u16string& url) {
   }
 }
 
-void CLoginActiveDlg::OnDocumentComplete(const std::u16string&) {}
+void CLoginActiveDlg::OnDocumentComplete(const std::u16string& url) {
+  // The empty page has no links worth hooking.
+  if (url.find(kBlankPage) != std::u16string::npos) return;
+  m_anchorSinks.HookDocument();
+}
+
+void CLoginActiveDlg::OnAnchorClick(std::uint32_t) {}
 
 LRESULT CLoginActiveDlg::OnNcHitTest(CPoint point) {
   m_pMainWnd->m_bMoveLeader = FALSE;

@@ -6,6 +6,7 @@
 #include "browser/CWebBrowser2.h"
 #include "gfx/CLayeredSkin.h"
 #include "gfx/CPngButton.h"
+#include "login/AnchorSinks.h"
 #include "login/LoginPage.h"
 #include "platform/gui/CDialogEx.h"
 
@@ -29,14 +30,21 @@ class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents
 
   // The login result from page script: logged, turned into launch data and launched.
   void ProcessLoginResult(std::u16string text) override;
-  // Undoes the page's link connections.
+  // Undoes the page's link connections and forgets them.
   void UnadviseAnchorSinks();
 
+  // Every navigation proceeds.
   void OnBeforeNavigate2(const std::u16string& url) override;
+  // Shows the browser on the first page, and starts the game when the page
+  // is the login site's code callback.
   void OnNavigateComplete2(const std::u16string& url) override;
+  // Hooks the links of the document.
   void OnDocumentComplete(const std::u16string& url) override;
+  // A hooked link was clicked: nothing to do, the page handles its click.
+  void OnAnchorClick(std::uint32_t cookie) override;
 
   CWebBrowser2& Browser() { return m_browser; }
+  const AnchorSinks& AnchorConnections() const { return m_anchorSinks; }
 
  protected:
   void DoDataExchange() override;
@@ -54,6 +62,8 @@ class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents
   CLayeredSkin m_skin;
   std::u16string m_loginPageUrl;
   CWebBrowser2 m_browser;
+  // One connection per distinct href, kept from page to page.
+  AnchorSinks m_anchorSinks{m_browser};
   CPngButton m_btnMinimize;
   CPngButton m_btnClose;
 };

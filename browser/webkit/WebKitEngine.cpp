@@ -41,22 +41,91 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   return FALSE;
 }
 
+void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  const auto* callbacks = static_cast<Callbacks*>(data);
+  if (!callbacks->isolatedMessage) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  std::unique_ptr<char, decltype(&g_free)> json(jsc_value_to_json(value, 0), g_free);
+  callbacks->isolatedMessage(json ? json.get() : "null");
+}
+
 void DeleteCallbacks(gpointer data, GClosure*) { delete static_cast<Callbacks*>(data); }
+
+// One script run: where its value goes, and the view's cancellable that
+// tells whether the view is still there when the value arrives.
+struct ScriptRun {
+  std::function<void(std::optional<std::string>)> done;
+};
+
+void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ScriptRun> run(static_cast<ScriptRun*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (error) {
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_error_free(error);
+    // A cancelled run belongs to a view that is gone, and so may its owner be.
+    if (!cancelled) run->done(std::nullopt);
+    return;
+  }
+  std::optional<std::string> text;
+  if (value && jsc_value_is_string(value)) {
+    std::unique_ptr<char, decltype(&g_free)> chars(jsc_value_to_string(value), g_free);
+    text = chars ? chars.get() : "";
+  } else if (value) {
+    std::unique_ptr<char, decltype(&g_free)> json(jsc_value_to_json(value, 0), g_free);
+    text = json ? json.get() : "null";
+  }
+  if (value) g_object_unref(value);
+  run->done(std::move(text));
+}
+
+constexpr char kCancellableKey[] = "morvale-cancellable";
+
+// Cancels the view's script runs when it is destroyed, and lets its content
+// manager deliver no further message to callbacks that go with the view.
+void OnViewDestroy(GtkWidget* view, gpointer callbacks) {
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view)), callbacks);
+  if (auto* cancellable = static_cast<GCancellable*>(g_object_get_data(G_OBJECT(view), kCancellableKey))) {
+    g_cancellable_cancel(cancellable);
+  }
+}
+
+// A context of its own for each view, so that its web process is given the
+// extension and the bridge's address before it starts.
+WebKitWebContext* NewContext(const WebViewEngine::ViewOptions& options) {
+  WebKitWebContext* context = webkit_web_context_new();
+  if (!options.extensionDirectory.empty()) {
+    webkit_web_context_set_web_extensions_directory(context, options.extensionDirectory.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        context, g_variant_new("(ss)", options.bridgeSocket.c_str(), options.externalOrigin.c_str()));
+  }
+  return context;
+}
 
 class WebKitEngine final : public WebViewEngine {
  public:
-  GtkWidget* CreateView(bool hideScrollBars, Callbacks callbacks) override {
+  GtkWidget* CreateView(const ViewOptions& options, Callbacks callbacks) override {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    if (hideScrollBars) {
+    if (options.hideScrollBars) {
       WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
           kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
       webkit_user_content_manager_add_style_sheet(content, sheet);
       webkit_user_style_sheet_unref(sheet);
     }
-    GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
-    g_object_unref(content);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, kIsolatedChannel,
+                                                                         kIsolatedWorld);
+    WebKitWebContext* context = NewContext(options);
+    GtkWidget* view = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    g_object_unref(context);
+    g_object_set_data_full(G_OBJECT(view), kCancellableKey, g_cancellable_new(), g_object_unref);
     // The callbacks belong to the view: freed with the last of its handlers.
     auto* owned = new Callbacks(std::move(callbacks));
+    g_signal_connect(view, "destroy", G_CALLBACK(OnViewDestroy), owned);
+    g_signal_connect(content, (std::string("script-message-received::") + kIsolatedChannel).c_str(),
+                     G_CALLBACK(OnScriptMessage), owned);
+    g_object_unref(content);
     g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), owned);
     g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), owned);
     g_signal_connect_data(view, "load-changed", G_CALLBACK(OnLoadChanged), owned, DeleteCallbacks,
@@ -66,6 +135,15 @@ class WebKitEngine final : public WebViewEngine {
 
   void LoadUri(GtkWidget* view, const std::string& uri) override {
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
+  }
+
+  void RunIsolatedScript(GtkWidget* view, const std::string& script,
+                         std::function<void(std::optional<std::string>)> done) override {
+    auto* cancellable = static_cast<GCancellable*>(g_object_get_data(G_OBJECT(view), kCancellableKey));
+    if (!cancellable || g_cancellable_is_cancelled(cancellable)) return;
+    auto run = std::make_unique<ScriptRun>(ScriptRun{std::move(done)});
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.data(), static_cast<gssize>(script.size()),
+                                        kIsolatedWorld, nullptr, cancellable, OnScriptDone, run.release());
   }
 };
 

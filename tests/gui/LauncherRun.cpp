@@ -23,6 +23,8 @@ guitest::XServerOptions ServerOptions(const LauncherRun::Options& options) {
 LauncherRun::LauncherRun(const Options& options) : x(ServerOptions(options)), probe(x.Display()) {
   std::filesystem::copy_file(LAUNCHER_PATH, folder / "morvale-launcher");
   std::filesystem::copy_file(WEB_ENGINE_PATH, folder / "libmorvale-webkit.so");
+  std::filesystem::create_directory(folder / "web-extensions");
+  std::filesystem::copy_file(WEB_EXTENSION_PATH, folder / "web-extensions/libmorvale-web-extension.so");
   std::filesystem::create_directories(folder / "xdg");
 }
 

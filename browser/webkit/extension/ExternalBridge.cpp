@@ -1,0 +1,123 @@
+#include "browser/webkit/extension/ExternalBridge.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A property read is answered at once unless the launcher is busy with
+// something long of its own (a download on the code road); after this long
+// the read gives undefined rather than freezing the page for good.
+constexpr auto kReadTimeout = 30s;
+
+// One method value: the bridge it calls through and the member's DISPID.
+struct Method {
+  ExternalBridge* bridge;
+  std::int32_t dispid;
+};
+
+JSCValue* ReadProperty(JSCClass*, JSCContext* context, gpointer instance, const char* name) {
+  return static_cast<ExternalBridge*>(instance)->Read(context, name);
+}
+
+JSCValue* CallMethod(GPtrArray* arguments, gpointer data) {
+  const auto* method = static_cast<Method*>(data);
+  return method->bridge->Call(jsc_context_get_current(), method->dispid, arguments);
+}
+
+void DeleteMethod(gpointer data) { delete static_cast<Method*>(data); }
+
+JSCValue* NewText(JSCContext* context, const std::string& utf8) {
+  // From bytes with a length, so NUL characters stay in the string.
+  GBytes* bytes = g_bytes_new(utf8.data(), utf8.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
+
+bridge::Argument ArgumentOf(JSCValue* value) {
+  bridge::Argument argument;
+  if (!jsc_value_is_string(value)) return argument;
+  argument.isText = true;
+  if (GBytes* bytes = jsc_value_to_string_as_bytes(value)) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    if (data) argument.utf8.assign(data, size);
+    g_bytes_unref(bytes);
+  }
+  return argument;
+}
+
+}  // namespace
+
+ExternalBridge::ExternalBridge(std::string socketPath, std::optional<SiteOrigin> allowedOrigin)
+    : m_socketPath(std::move(socketPath)), m_allowedOrigin(std::move(allowedOrigin)) {}
+
+bool ExternalBridge::Admits(const char* address) const {
+  if (!address || !m_allowedOrigin) return false;
+  const auto origin = SiteOrigin::Of(address);
+  return origin && *origin == *m_allowedOrigin;
+}
+
+void ExternalBridge::DefineIn(JSCContext* context) {
+  // The class keeps a pointer to its table, so the table must outlive it.
+  static const JSCClassVTable vtable = [] {
+    JSCClassVTable table{};
+    table.get_property = ReadProperty;
+    return table;
+  }();
+  JSCClass* type = jsc_context_register_class(context, "External", nullptr, const_cast<JSCClassVTable*>(&vtable), nullptr);
+  JSCValue* object = jsc_value_new_object(context, this, type);
+  JSCValue* global = jsc_context_get_global_object(context);
+  // Read-only and fixed, as the host's object is: page script cannot put an
+  // object of its own in its place.
+  jsc_value_object_define_property_data(global, "external", JSC_VALUE_PROPERTY_ENUMERABLE, object);
+  g_object_unref(global);
+  g_object_unref(object);
+}
+
+JSCValue* ExternalBridge::Read(JSCContext* context, const char* name) {
+  bridge::Request request;
+  request.kind = bridge::Request::Kind::Get;
+  request.name = name ? name : "";
+  const auto reply = Exchange(request);
+  if (!reply) return nullptr;
+  switch (reply->kind) {
+    case bridge::Reply::Kind::Text:
+      return NewText(context, reply->utf8);
+    case bridge::Reply::Kind::Method:
+      return jsc_value_new_function_variadic(context, request.name.c_str(), G_CALLBACK(CallMethod),
+                                             new Method{this, reply->dispid}, DeleteMethod, JSC_TYPE_VALUE);
+    default:
+      return nullptr;
+  }
+}
+
+JSCValue* ExternalBridge::Call(JSCContext* context, std::int32_t dispid, GPtrArray* arguments) {
+  bridge::Request request;
+  request.kind = bridge::Request::Kind::Call;
+  request.dispid = dispid;
+  for (guint i = 0; arguments && i < arguments->len; ++i) {
+    request.arguments.push_back(ArgumentOf(static_cast<JSCValue*>(g_ptr_array_index(arguments, i))));
+  }
+  const auto reply = Exchange(request);
+  if (reply && reply->kind == bridge::Reply::Kind::Text) return NewText(context, reply->utf8);
+  return jsc_value_new_undefined(context);
+}
+
+std::optional<bridge::Reply> ExternalBridge::Exchange(const bridge::Request& request) {
+  if (!m_client || !m_client->IsConnected()) m_client = std::make_unique<BridgeClient>(m_socketPath);
+  if (!m_client->IsConnected()) {
+    std::fprintf(stderr, "window.external: cannot reach the launcher at %s\n", m_socketPath.c_str());
+    return std::nullopt;
+  }
+  // A call waits as long as the launcher works on it: a login may download
+  // the client launcher or show the player a message first.
+  const std::optional<std::chrono::milliseconds> timeout =
+      request.kind == bridge::Request::Kind::Get ? std::optional<std::chrono::milliseconds>(kReadTimeout)
+                                                 : std::nullopt;
+  return m_client->Exchange(request, timeout);
+}
