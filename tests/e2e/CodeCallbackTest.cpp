@@ -6,53 +6,27 @@
 
 #include <filesystem>
 
+#include "tests/e2e/PlayedSite.h"
 #include "tests/gui/LauncherRun.h"
 #include "tests/support/ArgvRecord.h"
 #include "tests/support/Wait.h"
-#include "tests/unit/download/LocalHttpServer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kSitePort = 18080;
-constexpr char kRemoteLauncher[] = "/tarvekon/vmr_web/quelto_vmr_launch_1.exe";
-
 // A login site whose sign-in page goes straight on to the given address, and
 // which serves the argument recorder as the client launcher.
-class CodeSite {
- public:
-  explicit CodeSite(std::string next) {
-    ReadWholeFile(ARGV_RECORDER_PATH, m_recorder);
-    m_server.emplace(
-        [this, next](httplib::Server& server) {
-          server.Get("/micro/", [next](const httplib::Request&, httplib::Response& response) {
-            response.set_content("<!doctype html><script>location.replace('" + next + "');</script>", "text/html");
-          });
-          server.Get("/dembo/codeCallback.htm", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("<!doctype html><body style='background:#00ff00'>code</body>", "text/html");
-          });
-          server.Get(kRemoteLauncher, [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(m_recorder, "application/octet-stream");
-          });
-        },
-        kSitePort);
-  }
-  bool Asked(const std::string& path) const {
-    for (const auto& request : m_server->Requests()) {
-      if (request.path == path) return true;
-    }
-    return false;
-  }
-
- private:
-  std::string m_recorder;
-  std::optional<LocalHttpServer> m_server;
-};
+PlayedSite CodeSite(const std::string& next) {
+  return PlayedSite({.pages = {
+                         {"/micro/", "<!doctype html><script>location.replace('" + next + "');</script>"},
+                         {"/dembo/codeCallback.htm", "<!doctype html><body style='background:#00ff00'>code</body>"},
+                     }});
+}
 
 TEST(CodeCallback, TheWholeCallbackAddressBecomesTheLaunchData) {
   const std::string callback = "/dembo/codeCallback.htm?code=Zq81";
-  CodeSite site(callback);
+  PlayedSite site = CodeSite(callback);
   LauncherRun run({});
   run.Start();
   ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
@@ -70,7 +44,7 @@ TEST(CodeCallback, TheWholeCallbackAddressBecomesTheLaunchData) {
 
 TEST(CodeCallback, AnAddressThatStillAsksForTheCodeChangesNothing) {
   const std::string asking = "/dembo/codeCallback.htm?code=x&needCode=1";
-  CodeSite site(asking);
+  PlayedSite site = CodeSite(asking);
   LauncherRun run({});
   run.Start();
   // The asking page is shown (green), and the launcher keeps running without a download.

@@ -55,6 +55,12 @@ bool SendAll(int fd, std::string_view bytes) {
 LocalHttpServer::LocalHttpServer(const Routes& routes, int port) {
   // Connections a client leaves open should not hold up the server's stop.
   m_server.set_keep_alive_timeout(1);
+  // Without the library's default SO_REUSEPORT: a second server on a fixed
+  // port must fail to bind rather than silently take half the requests.
+  m_server.set_socket_options([](int socket) {
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   m_server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.push_back({request.path, request.get_header_value("User-Agent")});

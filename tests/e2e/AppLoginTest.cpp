@@ -1,0 +1,236 @@
+// The script login road, end to end: the real launcher on a private X
+// server, a login site on the launcher's built-in address whose page hands a
+// login to window.external.AppLogin, and the argument recorder as the client
+// launcher the launcher downloads and starts. The site is played by the test,
+// or it is the bundled demo site with a player typing into its form.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <json/json.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "LoginIssuer.h"
+#include "tests/e2e/PlayedSite.h"
+#include "tests/gui/LauncherRun.h"
+#include "tests/support/ArgvRecord.h"
+#include "tests/support/Wait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kLogin[] = R"({"uid":"20481","token":"tk9","server_id":"3","other":"x","sign":"s1"})";
+
+// A sign-in page that hands the given script arguments to AppLogin at once
+// and then reports what the call returned.
+std::string SignInPage(const std::string& arguments) {
+  return std::string("<!doctype html>") + kReportScript +
+         "<script>var result = window.external.AppLogin(" + arguments +
+         ");report('returned', {result: describe(result)});</script>";
+}
+
+// A JavaScript string literal holding text, which has no quote or backslash.
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// What the launcher added to its folder besides its own output.
+std::set<std::string> NewEntries(const std::set<std::string>& before, const std::string& folder) {
+  std::set<std::string> added;
+  for (const std::string& name : FolderEntries(folder)) {
+    if (!before.contains(name) && name != "launcher.out" && name != "launcher.err") added.insert(name);
+  }
+  return added;
+}
+
+std::string LogOf(const LauncherRun& run) {
+  std::string log;
+  ReadWholeFile(run.folder / "log.txt", log);
+  return log;
+}
+
+TEST(AppLogin, DownloadsAndStartsTheClientLauncherLogsAndQuits) {
+  PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin))}}});
+  LauncherRun run({});
+  const auto before = FolderEntries(run.folder.Path());
+  run.Start();
+  ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
+
+  const std::string launcher = run.folder / "quelto_vmr_launch.exe";
+  struct stat info {};
+  ASSERT_EQ(::stat(launcher.c_str(), &info), 0) << "downloaded";
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  const auto argv = WaitForArgvRecord(run.folder.Path());
+  ASSERT_TRUE(argv);
+  EXPECT_EQ(*argv, (std::vector<std::string>{launcher, ",id^20481,auth_key^tk9&3&x&s1"}));
+  EXPECT_EQ(LogOf(run), std::string(kLogin) + "\r\ntk9&3&x&s1\r\n");
+  // No staged download or anything else is left behind.
+  EXPECT_EQ(NewEntries(before, run.folder.Path()),
+            (std::set<std::string>{"argv.rec", "log.txt", "quelto_vmr_launch.exe"}));
+}
+
+TEST(AppLogin, TextThatIsNotJsonIsOnlyLoggedAndTheLauncherStays) {
+  // The last argument is the one that counts: a good login before it must not launch.
+  PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin) + ", 'not json {'")}}});
+  LauncherRun run({});
+  const auto before = FolderEntries(run.folder.Path());
+  run.Start();
+  const auto returned = site.WaitForReport("returned");
+  ASSERT_TRUE(returned) << "the call returned to the page";
+  EXPECT_EQ(returned->at("result"), "undefined");
+
+  EXPECT_EQ(LogOf(run), "not json {\r\n");
+  EXPECT_FALSE(site.Asked(kRemoteLauncher));
+  EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"}));
+  EXPECT_TRUE(run.launcher->IsRunning());
+  EXPECT_TRUE(run.probe.Geometry(run.mainWindow).value_or(guitest::WindowGeometry{}).Viewable());
+  EXPECT_TRUE(run.probe.Geometry(run.pageWindow).value_or(guitest::WindowGeometry{}).Viewable());
+  EXPECT_TRUE(run.OtherWindows().empty());
+}
+
+TEST(AppLogin, AFailedDownloadShowsTheErrorBoxLeavesNoFileAndTheLauncherStays) {
+  PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin))}}, .downloadStatus = 404});
+  LauncherRun run({});
+  const auto before = FolderEntries(run.folder.Path());
+  run.Start();
+
+  std::optional<guitest::WindowId> box;
+  ASSERT_TRUE(guitest::WaitFor(
+      [&] {
+        const auto others = run.OtherWindows();
+        if (!others.empty()) box = others.front();
+        return box.has_value();
+      },
+      20s))
+      << "the error box appears";
+  EXPECT_EQ(run.probe.WindowName(*box), std::optional<std::string>("【下载失败】"));
+  EXPECT_TRUE(site.Asked(kRemoteLauncher));
+  EXPECT_EQ(LogOf(run), std::string(kLogin) + "\r\ntk9&3&x&s1\r\n");
+  EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"})) << "no staged file is left";
+  run.Shoot("app-login-download-failed");
+
+  // Answering the box ends the call; the launcher stays, without the file.
+  ASSERT_TRUE(run.FocusAndWait(*box));
+  ASSERT_TRUE(run.probe.Key("Return"));
+  ASSERT_TRUE(site.WaitForReport("returned")) << "the call returned once the box was answered";
+  EXPECT_TRUE(guitest::WaitFor([&] { return run.OtherWindows().empty(); }, 10s));
+  EXPECT_TRUE(run.launcher->IsRunning());
+  EXPECT_FALSE(std::filesystem::exists(run.folder / "quelto_vmr_launch.exe"));
+  EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"}));
+}
+
+// The bundled demo site on the launcher's built-in address, serving the
+// argument recorder as the client launcher. Ended by its PID with the object.
+class DemoSite {
+ public:
+  DemoSite() {
+    // Like the test's own sites, it waits a moment for a port another program is giving up.
+    const bool listening = guitest::WaitFor(
+        [this] {
+          guitest::Pipe output = guitest::MakePipe();
+          guitest::SpawnOptions options;
+          options.stdinPath = "/dev/null";
+          options.stdoutFd = output.write.Get();
+          options.stderrPath = "/dev/null";
+          m_process.emplace(std::vector<std::string>{DEMO_SITE_PATH, "--port", std::to_string(kSitePort), "--client",
+                                                     ARGV_RECORDER_PATH},
+                            options);
+          output.write.Reset();
+          guitest::LineReader said(std::move(output.read));
+          const auto line = said.ReadLine(10s);
+          if (line && line->rfind("listening on ", 0) == 0) {
+            m_stdout.emplace(std::move(said));
+            return true;
+          }
+          m_process.reset();
+          return false;
+        },
+        30s, 200ms);
+    if (!listening) throw std::runtime_error("the demo site did not start");
+  }
+
+ private:
+  std::optional<guitest::ChildProcess> m_process;
+  // Kept open while the site runs, so that nothing it prints meets a closed pipe.
+  std::optional<guitest::LineReader> m_stdout;
+};
+
+// The lines of text, each ended by end; a last piece without one counts too.
+std::vector<std::string> LinesOf(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(end, from)) != std::string::npos; from = at + end.size()) {
+    lines.push_back(text.substr(from, at - from));
+  }
+  if (from < text.size()) lines.push_back(text.substr(from));
+  return lines;
+}
+
+// Whether the sign-in form's field at (x, y) of the page shows the focus:
+// its top border turns gold.
+bool FieldFocused(LauncherRun& run, int x, int y) {
+  const auto main = run.Main();
+  const auto border = run.PixelAt(main.x + 560 + x, main.y + 177 + y - 16);
+  return border.r > 150 && border.r > border.b + 60;
+}
+
+// Clicks the form's field at (x, y) of the page and waits until it has the focus.
+bool FocusField(LauncherRun& run, int x, int y) {
+  const auto main = run.Main();
+  return run.probe.MouseMove(main.x + 560 + x, main.y + 177 + y) && run.probe.Click(1) &&
+         guitest::WaitFor([&] { return FieldFocused(run, x, y); }, 10s);
+}
+
+// The newcomer's road: the player types a name and password into the demo
+// site's sign-in form and presses Enter; the site's answer travels through
+// the page to the launcher and on to the client launcher's command line.
+TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) {
+  // The middle of the user name and password fields, in the page.
+  constexpr int kFieldX = 434, kUserY = 126, kPasswordY = 193;
+  const std::string user = "tester7";
+  DemoSite site;
+  LauncherRun run({});
+  run.Start();
+  ASSERT_TRUE(run.WaitForBrowser());
+  ASSERT_TRUE(run.WaitForFirstPage());
+  ASSERT_TRUE(run.FocusAndWait(run.pageWindow));
+  ASSERT_TRUE(FocusField(run, kFieldX, kUserY)) << "the sign-in form is shown";
+  // From here on only keys: the browser handles them in the order they come,
+  // while a click could overtake keys still on their way to the page.
+  ASSERT_TRUE(run.probe.Type(user));
+  ASSERT_TRUE(run.probe.Key("Tab"));
+  ASSERT_TRUE(guitest::WaitFor([&] { return FieldFocused(run, kFieldX, kPasswordY); }, 10s));
+  ASSERT_TRUE(run.probe.Type("hunter2"));
+  run.Shoot("demo-site-signing-in");
+  ASSERT_TRUE(run.probe.Key("Return"));
+  ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
+
+  const auto argv = WaitForArgvRecord(run.folder.Path());
+  ASSERT_TRUE(argv);
+  ASSERT_EQ(argv->size(), 2u);
+  EXPECT_EQ(argv->at(0), run.folder / "quelto_vmr_launch.exe");
+  // The site's login: the name's player number, a fresh token, server 1, the
+  // name itself, and the site's signature over them.
+  std::smatch parts;
+  const std::string& data = argv->at(1);
+  ASSERT_TRUE(std::regex_match(data, parts, std::regex(",id\\^([0-9]+),auth_key\\^(([0-9a-f]{32})&1&" + user +
+                                                           "&([0-9a-f]{64}))")))
+      << data;
+  const std::string uid = parts[1], authKey = parts[2], token = parts[3], sign = parts[4];
+  EXPECT_EQ(uid, UidForUser(user));
+  EXPECT_EQ(sign, SignLogin(uid, token, "1", user));
+
+  std::string log;
+  ASSERT_TRUE(ReadWholeFile(run.folder / "log.txt", log));
+  const auto lines = LinesOf(log, "\r\n");
+  ASSERT_EQ(lines.size(), 2u) << log;
+  EXPECT_TRUE(log.ends_with("\r\n"));
+  Json::Value logged;
+  std::istringstream first(lines[0]);
+  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), first, &logged, nullptr)) << lines[0];
+  EXPECT_EQ(logged, LoginResultToJson({uid, token, "1", user, sign}));
+  EXPECT_EQ(lines[1], authKey);
+}
+
+}  // namespace
