@@ -4,7 +4,6 @@
 // launcher the launcher downloads and starts. The site is played by the test,
 // or it is the bundled demo site with a player typing into its form.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <json/json.h>
 
@@ -14,8 +13,8 @@
 
 #include "LoginIssuer.h"
 #include "tests/e2e/PlayedSite.h"
+#include "tests/e2e/ClientLaunch.h"
 #include "tests/gui/LauncherRun.h"
-#include "tests/support/ArgvRecord.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -58,10 +57,7 @@ TEST(AppLogin, DownloadsAndStartsTheClientLauncherLogsAndQuits) {
   ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
 
   const std::string launcher = run.folder / "quelto_vmr_launch.exe";
-  struct stat info {};
-  ASSERT_EQ(::stat(launcher.c_str(), &info), 0) << "downloaded";
-  EXPECT_EQ(info.st_mode & 0777, 0755u);
-  const auto argv = WaitForArgvRecord(run.folder.Path());
+  const auto argv = DownloadedClientLauncherArgv(run);
   ASSERT_TRUE(argv);
   EXPECT_EQ(*argv, (std::vector<std::string>{launcher, ",id^20481,auth_key^tk9&3&x&s1"}));
   EXPECT_EQ(LogOf(run), std::string(kLogin) + "\r\ntk9&3&x&s1\r\n");
@@ -206,7 +202,7 @@ TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) 
   ASSERT_TRUE(run.probe.Key("Return"));
   ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
 
-  const auto argv = WaitForArgvRecord(run.folder.Path());
+  const auto argv = DownloadedClientLauncherArgv(run);
   ASSERT_TRUE(argv);
   ASSERT_EQ(argv->size(), 2u);
   EXPECT_EQ(argv->at(0), run.folder / "quelto_vmr_launch.exe");

@@ -2,13 +2,12 @@
 // server, a login site played by the test on the launcher's built-in address,
 // and the argument recorder as the client launcher it downloads and starts.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "tests/e2e/PlayedSite.h"
+#include "tests/e2e/ClientLaunch.h"
 #include "tests/gui/LauncherRun.h"
-#include "tests/support/ArgvRecord.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -32,10 +31,7 @@ TEST(CodeCallback, TheWholeCallbackAddressBecomesTheLaunchData) {
   ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
 
   const std::string launcher = run.folder / "quelto_vmr_launch.exe";
-  struct stat info {};
-  ASSERT_EQ(::stat(launcher.c_str(), &info), 0) << "downloaded";
-  EXPECT_EQ(info.st_mode & 0777, 0755u);
-  const auto argv = WaitForArgvRecord(run.folder.Path());
+  const auto argv = DownloadedClientLauncherArgv(run);
   ASSERT_TRUE(argv);
   EXPECT_EQ(*argv, (std::vector<std::string>{
                        launcher, ",id^http://127.0.0.1:" + std::to_string(kSitePort) + callback + ",auth_key^"}));

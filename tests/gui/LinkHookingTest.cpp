@@ -6,7 +6,6 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,7 +18,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/gui/CDialogEx.h"
 #include "platform/gui/Resources.h"
-#include "tests/gui/support/XServer.h"
+#include "tests/gui/support/InProcessDisplay.h"
 #include "tests/unit/download/LocalHttpServer.h"
 
 extern const ResourceModule kLauncherResources;
@@ -29,21 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class PrivateDisplay : public ::testing::Environment {
- public:
-  void SetUp() override {
-    x.emplace();
-    setenv("DISPLAY", x->Display().c_str(), 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  }
-  void TearDown() override { x.reset(); }
-
- private:
-  std::optional<guitest::XServer> x;
-};
-const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new PrivateDisplay);
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new guitest::InProcessDisplay);
 
 // Runs this process's main loop until the condition holds or the deadline passes.
 bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {

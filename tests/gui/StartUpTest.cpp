@@ -12,29 +12,13 @@
 #include "platform/core/MessageBox.h"
 #include "platform/core/QuitRequest.h"
 #include "platform/gui/Resources.h"
-#include "tests/gui/support/XServer.h"
+#include "tests/gui/support/InProcessDisplay.h"
 
 extern const ResourceModule kLauncherResources;
 
 namespace {
 
-// GTK connects to one display for the life of the process, so the X server
-// is the whole test program's.
-class PrivateDisplay : public ::testing::Environment {
- public:
-  void SetUp() override {
-    x.emplace();
-    setenv("DISPLAY", x->Display().c_str(), 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  }
-  void TearDown() override { x.reset(); }
-
- private:
-  std::optional<guitest::XServer> x;
-};
-const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new PrivateDisplay);
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new guitest::InProcessDisplay);
 
 class StartUpTest : public ::testing::Test {
  protected:
