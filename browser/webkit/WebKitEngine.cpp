@@ -32,7 +32,18 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         gpointer data) {
   const auto* callbacks = static_cast<Callbacks*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !callbacks->beforeNavigate) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // The engine reports only the top-level page's commits; a frame's
+    // navigation is known once its document's response is in, just before
+    // the frame shows it, and frames count like the page.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response) && callbacks->navigateComplete) {
+      const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+      callbacks->navigateComplete(uri ? uri : "");
+    }
+    return FALSE;
+  }
+  if (!callbacks->beforeNavigate) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));

@@ -38,6 +38,21 @@ TEST(CodeCallback, TheWholeCallbackAddressBecomesTheLaunchData) {
   EXPECT_FALSE(std::filesystem::exists(run.folder / "log.txt")) << "only script logins are logged";
 }
 
+TEST(CodeCallback, ACallbackPageInAFrameEndsTheLoginLikeTheTopPage) {
+  const std::string callback = "/dembo/codeCallback.htm?code=InFrame7";
+  PlayedSite site({.pages = {
+                       {"/micro/", "<!doctype html><body>sign in<iframe src='" + callback + "'></iframe></body>"},
+                       {"/dembo/codeCallback.htm", "<!doctype html><body>code</body>"},
+                   }});
+  LauncherRun run({});
+  run.Start();
+  ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
+
+  const auto argv = DownloadedClientLauncherArgv(run);
+  ASSERT_TRUE(argv);
+  EXPECT_EQ(argv->back(), ",id^" + std::string(kSiteOrigin) + callback + ",auth_key^");
+}
+
 TEST(CodeCallback, AnAddressThatStillAsksForTheCodeChangesNothing) {
   const std::string asking = "/dembo/codeCallback.htm?code=x&needCode=1";
   PlayedSite site = CodeSite(asking);
