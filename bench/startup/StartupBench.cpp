@@ -43,7 +43,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -58,11 +57,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchArgs.h"
+#include "bench/support/Stats.h"
 #include "tests/gui/support/ChildProcess.h"
 #include "tests/gui/support/Screenshot.h"
 #include "tests/gui/support/X11Probe.h"
 #include "tests/gui/support/XServer.h"
 
+using namespace benchsupport;
 using namespace guitest;
 
 namespace {
@@ -83,62 +85,42 @@ struct Options {
   std::vector<std::string> baseline;
 };
 
-[[noreturn]] void Usage(const std::string& problem) {
-  std::fprintf(stderr,
-               "startup_bench: %s\n"
-               "usage: startup_bench --colour RRGGBB --x X --y Y [--runs N] [--warmup N] [--tolerance N]\n"
-               "                     [--probe xlib|import] [--poll-ms N] [--deadline-ms N]\n"
-               "                     [--window-manager] [--compositor]\n"
-               "                     -- COMMAND [ARGS...] -- BASELINE [ARGS...]\n",
-               problem.c_str());
-  std::exit(2);
-}
-
-int ParseInt(const std::string& text, const std::string& option, int least) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < least) {
-    Usage(option + " wants a whole number of at least " + std::to_string(least) + ", not '" + text + "'");
-  }
-  return value;
-}
-
 Options ParseOptions(int argc, char** argv) {
+  BenchArgs args("startup_bench",
+                 "usage: startup_bench --colour RRGGBB --x X --y Y [--runs N] [--warmup N] [--tolerance N]\n"
+                 "                     [--probe xlib|import] [--poll-ms N] [--deadline-ms N]\n"
+                 "                     [--window-manager] [--compositor]\n"
+                 "                     -- COMMAND [ARGS...] -- BASELINE [ARGS...]\n",
+                 argc, argv);
   Options options;
-  int i = 1;
-  auto value = [&](const std::string& option) -> std::string {
-    if (i + 1 >= argc) Usage(option + " wants a value");
-    return argv[++i];
-  };
-  for (; i < argc; ++i) {
-    const std::string arg = argv[i];
+  while (args.Next()) {
+    const std::string& arg = args.Current();
     if (arg == "--") break;
-    if (arg == "--runs") options.runs = ParseInt(value(arg), arg, 1);
-    else if (arg == "--warmup") options.warmup = ParseInt(value(arg), arg, 0);
+    if (arg == "--runs") options.runs = args.IntValue(1);
+    else if (arg == "--warmup") options.warmup = args.IntValue(0);
     else if (arg == "--colour" || arg == "--color") {
-      options.colour = Rgba::FromHex(value(arg));
-      if (!options.colour) Usage(arg + " wants RRGGBB");
-    } else if (arg == "--x") options.x = ParseInt(value(arg), arg, 0);
-    else if (arg == "--y") options.y = ParseInt(value(arg), arg, 0);
-    else if (arg == "--tolerance") options.tolerance = ParseInt(value(arg), arg, 0);
+      options.colour = Rgba::FromHex(args.Value());
+      if (!options.colour) args.Usage(arg + " wants RRGGBB");
+    } else if (arg == "--x") options.x = args.IntValue(0);
+    else if (arg == "--y") options.y = args.IntValue(0);
+    else if (arg == "--tolerance") options.tolerance = args.IntValue(0);
     else if (arg == "--probe") {
-      const std::string probe = value(arg);
-      if (probe != "xlib" && probe != "import") Usage("--probe is xlib or import");
+      const std::string probe = args.Value();
+      if (probe != "xlib" && probe != "import") args.Usage("--probe is xlib or import");
       options.importProbe = probe == "import";
-    } else if (arg == "--poll-ms") options.pollMs = ParseInt(value(arg), arg, 0);
-    else if (arg == "--deadline-ms") options.deadlineMs = ParseInt(value(arg), arg, 1);
+    } else if (arg == "--poll-ms") options.pollMs = args.IntValue(0);
+    else if (arg == "--deadline-ms") options.deadlineMs = args.IntValue(1);
     else if (arg == "--window-manager") options.windowManager = true;
     else if (arg == "--compositor") options.compositor = true;
-    else Usage("unknown option " + arg);
+    else args.Usage("unknown option " + arg);
   }
   std::vector<std::string>* into = &options.command;
-  for (++i; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (std::string& arg : args.Rest()) {
     if (arg == "--" && into == &options.command) into = &options.baseline;
-    else into->push_back(arg);
+    else into->push_back(std::move(arg));
   }
-  if (!options.colour || !options.x || !options.y) Usage("--colour, --x and --y are needed");
-  if (options.command.empty() || options.baseline.empty()) Usage("a command and a baseline are needed");
+  if (!options.colour || !options.x || !options.y) args.Usage("--colour, --x and --y are needed");
+  if (options.command.empty() || options.baseline.empty()) args.Usage("a command and a baseline are needed");
   return options;
 }
 
@@ -146,14 +128,6 @@ std::int64_t MonotonicNanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-double Milliseconds(std::int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; }
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Reads the watched point one way or the other.
@@ -248,8 +222,8 @@ class Bench {
     child.Terminate();
 
     Sample sample;
-    sample.toPixels = Milliseconds(*seen - start);
-    if (printed) sample.selfReported = Milliseconds(*printed - start);
+    sample.toPixels = Ms(*seen - start);
+    if (printed) sample.selfReported = Ms(*printed - start);
     return sample;
   }
 
@@ -287,14 +261,14 @@ class Bench {
 std::string Column(const std::vector<double>& values, bool median) {
   if (values.empty()) return "-";
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", median ? Median(values) : *std::min_element(values.begin(), values.end()));
+  std::snprintf(text, sizeof text, "%.1f", median ? Median(values) : Min(values));
   return text;
 }
 
 std::string Ratio(const std::vector<double>& a, const std::vector<double>& b, bool median) {
   if (a.empty() || b.empty()) return "-";
-  const double x = median ? Median(a) : *std::min_element(a.begin(), a.end());
-  const double y = median ? Median(b) : *std::min_element(b.begin(), b.end());
+  const double x = median ? Median(a) : Min(a);
+  const double y = median ? Median(b) : Min(b);
   char text[32];
   std::snprintf(text, sizeof text, "%.2fx", x / y);
   return text;
