@@ -4,6 +4,7 @@
 #include "launch/GameLauncher.h"
 #include "launch/SiteConfig.h"
 #include "login/LoginResultProcessor.h"
+#include "login/NavigationMarkers.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/QuitRequest.h"
 #include "ui/CConfirmDlg.h"
@@ -13,9 +14,6 @@ namespace {
 constexpr int kBrowser = 1000;
 constexpr int kClose = 1005;
 constexpr int kMinimize = 1006;
-constexpr char kCallbackMarker[] = "dembo/codeCallback.htm?code=";
-constexpr char kNeedCodeMarker[] = "needCode=";
-constexpr char16_t kBlankPage[] = u"about:blank";
 }  // namespace
 
 CLoginActiveDlg::CLoginActiveDlg(CLoginDlg* mainWindow, GameLauncher& launcher)
@@ -68,8 +66,7 @@ void CLoginActiveDlg::OnBeforeNavigate2(const std::u16string&) {}
 
 void CLoginActiveDlg::OnNavigateComplete2(const std::u16string& url) {
   if (!m_browser.IsWindowVisible()) m_browser.ShowWindow(SW_SHOWNORMAL);
-  const std::string address = codepage::WideToUtf8(url);
-  if (address.find(kCallbackMarker) != std::string::npos && address.find(kNeedCodeMarker) == std::string::npos) {
+  if (navigation_markers::IsCodeCallback(url)) {
     m_launcher.SetLaunchData(url.c_str());
     m_launcher.LaunchGameClient();
     UnadviseAnchorSinks();
@@ -77,8 +74,7 @@ void CLoginActiveDlg::OnNavigateComplete2(const std::u16string& url) {
 }
 
 void CLoginActiveDlg::OnDocumentComplete(const std::u16string& url) {
-  // The empty page has no links worth hooking.
-  if (url.find(kBlankPage) != std::u16string::npos) return;
+  if (navigation_markers::IsBlankPage(url)) return;
   m_anchorSinks.HookDocument();
 }
 
