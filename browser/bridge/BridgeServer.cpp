@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -213,11 +214,13 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
 
   // Reads what the socket has; false when the peer closed it or it broke.
   static bool Receive(Connection& connection) {
-    const std::size_t old = connection.buffer.size();
-    connection.buffer.resize(old + kReadChunk);
-    const ssize_t received = ::recv(connection.socket.Get(), connection.buffer.data() + old, kReadChunk, 0);
-    connection.buffer.resize(old + static_cast<std::size_t>(std::max<ssize_t>(received, 0)));
-    if (received > 0) return true;
+    // Left uninitialised: recv fills what it reports, and only that is kept.
+    std::array<char, kReadChunk> chunk;
+    const ssize_t received = ::recv(connection.socket.Get(), chunk.data(), chunk.size(), 0);
+    if (received > 0) {
+      connection.buffer.append(chunk.data(), static_cast<std::size_t>(received));
+      return true;
+    }
     return received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
   }
 
