@@ -15,6 +15,7 @@
 #include "browser/CWebBrowser2.h"
 #include "browser/WebViewModule.h"
 #include "login/AnchorSinks.h"
+#include "login/NavigationMarkers.h"
 #include "platform/core/CodePage.h"
 #include "platform/gui/CDialogEx.h"
 #include "platform/gui/Resources.h"
@@ -70,7 +71,7 @@ class LinkPage : public CDialogEx, public BrowserEvents {
   void OnNavigateComplete2(const std::u16string&) override {}
   void OnDocumentComplete(const std::u16string& url) override {
     documents.push_back(url);
-    if (url.find(u"about:blank") == std::u16string::npos) sinks.HookDocument();
+    if (!navigation_markers::IsBlankPage(url)) sinks.HookDocument();
   }
   void OnAnchorClick(std::uint32_t cookie) override { clicks.push_back(cookie); }
 
