@@ -11,6 +11,7 @@
 #include "launch/TextUtil.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/MessageBox.h"
+#include "platform/gui/UiScale.h"
 
 namespace {
 
@@ -72,14 +73,20 @@ BOOL CWebBrowser2::Create(std::unique_ptr<CCustomControlSite> site, DWORD style,
   };
 
   GtkWidget* view = engine->CreateView(options, std::move(callbacks));
+  CreateChild(view, parent, id, rect, style, 0);
   // The browser lies below the dialog's other controls, as in its template,
   // though it is made after them: the buttons stay on top where they overlap it.
-  g_signal_connect_after(view, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
-                           if (GdkWindow* window = gtk_widget_get_window(widget)) gdk_window_lower(window);
-                         }),
-                         nullptr);
-  CreateChild(view, parent, id, rect, style, 0);
+  SendToBack();
+  OnScaleChanged();
   return TRUE;
+}
+
+void CWebBrowser2::OnScaleChanged() {
+  // The page shrinks with the launcher on a small screen, so that it still
+  // shows all of what it shows at full size.
+  if (WebViewEngine* engine = WebViewModule::Engine(); engine && IsWindow()) {
+    engine->SetZoom(Widget(), UiScale::Factor());
+  }
 }
 
 void CWebBrowser2::Navigate(const char16_t* url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) {

@@ -35,6 +35,9 @@ class CWebBrowser2 : public CWnd, public LinkHost {
                         std::function<void(std::vector<std::uint32_t>)> done) override;
   void ConnectionUnadvise(const std::vector<Connection>& connections) override;
 
+ protected:
+  void OnScaleChanged() override;
+
  private:
   std::unique_ptr<CCustomControlSite> m_site;
   std::unique_ptr<BridgeServer> m_bridge;

@@ -38,6 +38,8 @@ class WebViewEngine {
   // A new web view widget. The callbacks live as long as the widget.
   virtual GtkWidget* CreateView(const ViewOptions& options, Callbacks callbacks) = 0;
   virtual void LoadUri(GtkWidget* view, const std::string& uri) = 0;
+  // Draws the page larger or smaller, text and pictures alike (1 is as made).
+  virtual void SetZoom(GtkWidget* view, double zoom) = 0;
 
   // Runs script in the launcher's isolated world of the main frame, which
   // shares the page's document but none of its script objects. `done` gets

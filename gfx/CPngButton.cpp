@@ -1,6 +1,8 @@
 #include "gfx/CPngButton.h"
 
 #include "gfx/LoadPngImage.h"
+#include "platform/gui/ImageRegion.h"
+#include "platform/gui/LayeredWindow.h"
 
 void CPngButton::StartGdiplus() {
   if (Gdiplus::GdiplusStartup(&m_gdiplusToken) != Gdiplus::Ok) {
@@ -14,6 +16,19 @@ void CPngButton::SetImage(unsigned id) {
   m_imageHeight = m_pImage ? static_cast<int>(m_pImage->GetHeight()) : 0;
   m_frameHeight = m_imageHeight / 4;
   SetSizeAndRaise(m_imageWidth, m_frameHeight);
+  // On a colour-keyed window the pixels the button leaves transparent show
+  // the key colour: they show what lies beneath and pass the pointer on.
+  CWnd* parent = GetParent();
+  if (m_pImage && m_pImage->Surface() && parent && (parent->GetExStyle() & WS_EX_LAYERED)) {
+    CairoRegionPtr visible(cairo_region_create());
+    // Any of the drawn frames: normal, mouse over and pressed.
+    for (int frame = 0; frame < 3; ++frame) {
+      const CairoRegionPtr part =
+          OpaqueRegion(m_pImage->Surface(), cairo_rectangle_int_t{0, frame * m_frameHeight, m_imageWidth, m_frameHeight});
+      cairo_region_union(visible.get(), part.get());
+    }
+    SetLayeredControlShape(m_hWnd, visible.get());
+  }
 }
 
 void CPngButton::PreSubclassWindow() { ModifyStyle(0, BS_OWNERDRAW); }

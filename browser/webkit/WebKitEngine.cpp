@@ -148,6 +148,10 @@ class WebKitEngine final : public WebViewEngine {
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
   }
 
+  void SetZoom(GtkWidget* view, double zoom) override {
+    webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), zoom);
+  }
+
   void RunIsolatedScript(GtkWidget* view, const std::string& script,
                          std::function<void(std::optional<std::string>)> done) override {
     auto* cancellable = static_cast<GCancellable*>(g_object_get_data(G_OBJECT(view), kCancellableKey));

@@ -1,6 +1,8 @@
 #include "platform/gui/CButton.h"
 
 #include "platform/core/CodePage.h"
+#include "platform/gui/LayeredWindow.h"
+#include "platform/gui/UiScale.h"
 
 BOOL CButton::Create(const char16_t* text, DWORD style, const CRect& rect, CWnd* parent, int id, DWORD exStyle) {
   PreSubclassWindow();
@@ -9,7 +11,7 @@ BOOL CButton::Create(const char16_t* text, DWORD style, const CRect& rect, CWnd*
   // Its own input window, so that a raised button takes the clicks where it overlaps another.
   gtk_widget_set_has_window(area, TRUE);
   gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK |
-                                  GDK_LEAVE_NOTIFY_MASK);
+                                  GDK_LEAVE_NOTIFY_MASK | GDK_POINTER_MOTION_MASK);
   CreateChild(area, parent, id, rect, GetStyle(), exStyle);
   SetWindowText(text);
   g_signal_connect(area, "draw", G_CALLBACK(OnDraw), this);
@@ -17,6 +19,7 @@ BOOL CButton::Create(const char16_t* text, DWORD style, const CRect& rect, CWnd*
   g_signal_connect(area, "button-release-event", G_CALLBACK(OnRelease), this);
   g_signal_connect(area, "enter-notify-event", G_CALLBACK(OnCrossing), this);
   g_signal_connect(area, "leave-notify-event", G_CALLBACK(OnCrossing), this);
+  g_signal_connect(area, "motion-notify-event", G_CALLBACK(OnMotion), this);
   // A window made anew (the button raised above its siblings) needs its cursor again.
   g_signal_connect(area, "unrealize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<CButton*>(self)->m_cursorSet = false;
@@ -41,8 +44,21 @@ gboolean CButton::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* self = static_cast<CButton*>(data);
   CRect rect;
   self->GetClientRect(&rect);
+  // Drawn in the launcher's pixels, whatever the screen's scale.
+  cairo_save(cr);
+  const double factor = UiScale::Factor();
+  cairo_scale(cr, factor, factor);
   self->DrawItem(DRAWITEMSTRUCT{self->IsPressed() ? ODS_SELECTED : 0u, cr, rect});
+  cairo_restore(cr);
   return TRUE;
+}
+
+void CButton::OnScaleChanged() { Invalidate(); }
+
+bool CButton::Takes(double x, double y) const {
+  const cairo_region_t* shape = LayeredControlShape(m_hWnd);
+  const double factor = UiScale::Factor();
+  return !shape || cairo_region_contains_point(shape, static_cast<int>(x / factor), static_cast<int>(y / factor));
 }
 
 gboolean CButton::OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -50,6 +66,8 @@ gboolean CButton::OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   // The second press of a double click arrives as a press of its own; the
   // extra double-click event adds nothing.
   if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return TRUE;
+  // Outside its shape the press belongs to what lies beneath: the skin.
+  if (!self->Takes(event->x, event->y)) return FALSE;
   self->m_pressed = true;
   self->m_inside = true;
   self->OnLButtonDown();
@@ -62,7 +80,7 @@ gboolean CButton::OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer d
   if (event->button != 1 || !self->m_pressed) return TRUE;
   self->m_pressed = false;
   const bool inside = event->x >= 0 && event->y >= 0 && event->x < gtk_widget_get_allocated_width(widget) &&
-                      event->y < gtk_widget_get_allocated_height(widget);
+                      event->y < gtk_widget_get_allocated_height(widget) && self->Takes(event->x, event->y);
   self->OnLButtonUp();
   self->Invalidate();
   if (inside) self->NotifyClicked();
@@ -71,7 +89,21 @@ gboolean CButton::OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer d
 
 gboolean CButton::OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer data) {
   auto* self = static_cast<CButton*>(data);
-  self->m_inside = event->type == GDK_ENTER_NOTIFY;
+  self->SetInside(event->type == GDK_ENTER_NOTIFY && self->Takes(event->x, event->y));
+  return FALSE;
+}
+
+gboolean CButton::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  auto* self = static_cast<CButton*>(data);
+  self->SetInside(self->Takes(event->x, event->y));
+  // Not taken: a drag of the skin that began on a transparent pixel goes on.
+  return self->m_pressed ? TRUE : FALSE;
+}
+
+void CButton::SetInside(bool inside) {
+  if (inside == m_inside) return;
+  m_inside = inside;
+  CButton* self = this;
   // The cursor is set the first time the pointer comes: loading the cursor
   // theme is no work for start-up.
   if (self->m_inside && !self->m_cursorSet) {
@@ -81,7 +113,6 @@ gboolean CButton::OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer data)
   if (self->m_inside) self->OnMouseEnter();
   else self->OnMouseLeave();
   self->Invalidate();
-  return FALSE;
 }
 
 void CButton::SetCursor(GtkWidget* widget, const char* name) {

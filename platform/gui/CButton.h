@@ -27,12 +27,18 @@ class CButton : public CWnd {
   // The cursor over the button; null keeps the default arrow.
   virtual const char* CursorName() const { return nullptr; }
   bool IsPressed() const { return m_pressed && m_inside; }
+  void OnScaleChanged() override;
 
  private:
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
   static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean OnRelease(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer self);
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
+  // Whether a point of the button's window (screen pixels) is the button's
+  // own: inside its shape, when it has one.
+  bool Takes(double x, double y) const;
+  void SetInside(bool inside);
   static void SetCursor(GtkWidget* widget, const char* name);
 
   bool m_pressed = false;

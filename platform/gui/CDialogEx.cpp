@@ -5,6 +5,7 @@
 #include "platform/gui/CButton.h"
 #include "platform/gui/CStatic.h"
 #include "platform/gui/ControlFactory.h"
+#include "platform/gui/UiScale.h"
 
 CDialogEx::CDialogEx(int templateId, CWnd* parent) : m_templateId(templateId), m_parentWnd(parent) {}
 
@@ -13,7 +14,9 @@ bool CDialogEx::CreateWindowFromTemplate(CWnd* owner) {
   if (!m_template) return false;
   CreateTopLevel(owner, m_template->style, m_template->exStyle);
   gtk_widget_set_app_paintable(Widget(), TRUE);
-  g_signal_connect_after(Widget(), "key-press-event", G_CALLBACK(OnKeyPress), this);
+  // Before the window's own key handling, which would take Enter for a
+  // default widget the dialog does not have.
+  g_signal_connect(Widget(), "key-press-event", G_CALLBACK(OnKeyPress), this);
   g_signal_connect(Widget(), "draw", G_CALLBACK(OnDraw), this);
   MoveWindow(m_template->PixelsX(m_template->x), m_template->PixelsY(m_template->y),
              m_template->PixelsX(m_template->cx), m_template->PixelsY(m_template->cy));
@@ -69,6 +72,8 @@ void CDialogEx::BindControl(int id, CWnd& member) {
     button->Create(item->text.c_str(), item->style, rect, this, id, item->exStyle);
   } else if (auto* label = dynamic_cast<CStatic*>(&member)) {
     label->Create(item->text.c_str(), item->style, rect, this, id, item->exStyle);
+    // Texts are written in the dialog's font until told otherwise.
+    label->SetFont(m_template->fontFace.c_str(), m_template->fontPoints * 10);
   } else {
     CreateEmbeddedControl(item->windowClass, member, this, id, rect, item->style, item->exStyle);
   }
@@ -88,8 +93,11 @@ void CDialogEx::CreateUnboundControls() {
   }
 }
 
-gboolean CDialogEx::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+gboolean CDialogEx::OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<CDialogEx*>(data);
+  // The control with the keyboard focus (the login page's browser) comes
+  // first: Enter in a form is the form's.
+  if (GTK_IS_WINDOW(widget) && gtk_window_propagate_key_event(GTK_WINDOW(widget), event)) return TRUE;
   switch (event->keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
@@ -104,6 +112,11 @@ gboolean CDialogEx::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
 }
 
 gboolean CDialogEx::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+  // Painted in the dialog's own pixels, whatever the screen's scale.
+  cairo_save(cr);
+  const double factor = UiScale::Factor();
+  cairo_scale(cr, factor, factor);
   static_cast<CDialogEx*>(data)->OnPaint(cr);
+  cairo_restore(cr);
   return FALSE;
 }

@@ -2,10 +2,28 @@
 
 #include <cstdio>
 
+#include "platform/gui/FontFamilies.h"
+#include "platform/gui/UiScale.h"
+
+namespace {
+
+std::string HexColour(COLORREF color) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  return hex;
+}
+
+}  // namespace
+
 BOOL CStatic::Create(const char16_t* text, DWORD style, const CRect& rect, CWnd* parent, int id, DWORD exStyle) {
   GtkWidget* label = gtk_label_new(nullptr);
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+  // A static control writes its text from the top of its rectangle; the
+  // centred style centres it across, not down.
+  const bool centred = (style & SS_CENTER) != 0;
+  gtk_label_set_justify(GTK_LABEL(label), centred ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
+  gtk_label_set_xalign(GTK_LABEL(label), centred ? 0.5f : 0.0f);
+  gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
   gtk_widget_set_valign(label, GTK_ALIGN_START);
   CreateChild(label, parent, id, rect, style, exStyle);
   SetWindowText(text);
@@ -27,12 +45,18 @@ void CStatic::SetFont(const char* face, int tenthsOfPoint) {
   ApplyStyle();
 }
 
+void CStatic::OnScaleChanged() { ApplyStyle(); }
+
 void CStatic::ApplyStyle() {
   if (!IsWindow() || !m_css) return;
-  char css[256];
-  std::snprintf(css, sizeof css, "label { color: #%02x%02x%02x; %s%s%s %s }", m_color & 0xFF,
-                (m_color >> 8) & 0xFF, (m_color >> 16) & 0xFF, m_fontFace.empty() ? "" : "font-family: \"",
-                m_fontFace.c_str(), m_fontFace.empty() ? "" : "\";",
-                m_fontTenths ? ("font-size: " + std::to_string(m_fontTenths / 10.0) + "pt;").c_str() : "");
-  gtk_css_provider_load_from_data(m_css, css, -1, nullptr);
+  std::string css = "label { color: " + HexColour(m_color) + ";";
+  if (!m_fontFace.empty()) css += " font-family: " + FontFamilies(m_fontFace) + ";";
+  if (m_fontTenths) {
+    // Points at the screen's 96 dots per inch, drawn smaller with the launcher.
+    char size[32];
+    std::snprintf(size, sizeof size, " font-size: %.2fpx;", m_fontTenths / 10.0 * 96.0 / 72.0 * UiScale::Factor());
+    css += size;
+  }
+  css += " }";
+  gtk_css_provider_load_from_data(m_css, css.c_str(), -1, nullptr);
 }

@@ -11,6 +11,9 @@ class CStatic : public CWnd {
   // A font by face name and size in tenths of a point, as point fonts are given.
   void SetFont(const char* face, int tenthsOfPoint);
 
+ protected:
+  void OnScaleChanged() override;
+
  private:
   void ApplyStyle();
   COLORREF m_color = RGB(0, 0, 0);

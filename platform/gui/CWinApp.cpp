@@ -20,6 +20,10 @@ CWinApp* AfxGetApp() { return g_app; }
 int AfxWinMain(int argc, char** argv) {
   // Narrow text follows the user's locale, as the thread code page does.
   std::setlocale(LC_ALL, "");
+  // On a Wayland session the launcher runs through XWayland: a Wayland
+  // client cannot place its windows, and the launcher centres its skin and
+  // its exit question. Without an X server it still tries whatever GTK has.
+  gdk_set_allowed_backends("x11,*");
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "cannot open the display\n");
     return 1;

@@ -1,30 +1,110 @@
 #include "platform/gui/CWnd.h"
 
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <vector>
+
 #include "platform/core/CodePage.h"
 #include "platform/gui/LayeredWindow.h"
+#include "platform/gui/UiScale.h"
 
-CWnd::~CWnd() { DestroyWindow(); }
+namespace {
+
+// Every live window, so that a new scale reaches them all.
+std::vector<CWnd*>& LiveWindows() {
+  static std::vector<CWnd*> windows;
+  return windows;
+}
+
+void PutChild(GtkWidget* container, GtkWidget* child, int x, int y) {
+  if (GTK_IS_LAYOUT(container)) gtk_layout_put(GTK_LAYOUT(container), child, x, y);
+  else gtk_fixed_put(GTK_FIXED(container), child, x, y);
+}
+
+void MoveChild(GtkWidget* container, GtkWidget* child, int x, int y) {
+  if (GTK_IS_LAYOUT(container)) gtk_layout_move(GTK_LAYOUT(container), child, x, y);
+  else gtk_fixed_move(GTK_FIXED(container), child, x, y);
+}
+
+constexpr char kBottomKey[] = "layer-bottom";
+
+bool WindowManagerMoves(GtkWidget* window) {
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  if (!GDK_IS_X11_SCREEN(screen)) return true;
+  return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
+}
+
+}  // namespace
+
+CWnd::~CWnd() {
+  DestroyWindow();
+  Unregister();
+}
+
+void CWnd::Register() {
+  auto& windows = LiveWindows();
+  if (std::find(windows.begin(), windows.end(), this) == windows.end()) windows.push_back(this);
+}
+
+void CWnd::Unregister() {
+  auto& windows = LiveWindows();
+  windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+void CWnd::ScaleChanged() {
+  // Toplevels first, so that children are laid out in sized windows.
+  const std::vector<CWnd*> windows = LiveWindows();
+  for (CWnd* window : windows) {
+    if (window->m_hWnd && window->m_topLevel) window->ApplyGeometry();
+  }
+  for (CWnd* window : windows) {
+    if (window->m_hWnd && !window->m_topLevel) window->ApplyGeometry();
+  }
+  for (CWnd* window : windows) {
+    if (window->m_hWnd) window->OnScaleChanged();
+  }
+}
 
 void CWnd::CreateTopLevel(CWnd* owner, DWORD style, DWORD exStyle) {
+  m_style = style;
+  m_exStyle = exStyle;
+  if (owner && owner->Widget() && owner->m_topLevel) {
+    CreateLayer(owner);
+    return;
+  }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   m_hWnd = window;
   m_topLevel = true;
   m_parent = owner;
-  m_style = style;
-  m_exStyle = exStyle;
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  if (owner && owner->Widget()) {
-    gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(owner->Widget()));
-    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_UTILITY);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
-  }
   // A layout, unlike a fixed container, does not grow its window to fit
   // children that reach past its edge.
-  m_container = GTK_LAYOUT(gtk_layout_new(nullptr, nullptr));
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(m_container));
-  gtk_widget_show(GTK_WIDGET(m_container));
+  m_container = gtk_layout_new(nullptr, nullptr);
+  gtk_container_add(GTK_CONTAINER(window), m_container);
+  gtk_widget_show(m_container);
   ConnectTopLevelSignals();
+  Register();
+}
+
+void CWnd::CreateLayer(CWnd* owner) {
+  // Windowless, so that the pointer goes through it to the owner's skin
+  // wherever it has no control.
+  GtkWidget* layer = gtk_fixed_new();
+  // Below every control of the layer, for controls sent to the back: one
+  // made later can be put beneath the others without touching them.
+  GtkWidget* bottom = gtk_fixed_new();
+  gtk_fixed_put(GTK_FIXED(layer), bottom, 0, 0);
+  gtk_widget_show(bottom);
+  g_object_set_data(G_OBJECT(layer), kBottomKey, bottom);
+  m_hWnd = layer;
+  m_container = layer;
+  m_layer = true;
+  m_parent = owner;
+  PutChild(owner->Container(), layer, 0, 0);
+  g_signal_connect(layer, "destroy", G_CALLBACK(OnWidgetDestroy), this);
+  Register();
 }
 
 void CWnd::CreateChild(GtkWidget* widget, CWnd* parent, int id, const CRect& rect, DWORD style, DWORD exStyle) {
@@ -34,10 +114,11 @@ void CWnd::CreateChild(GtkWidget* widget, CWnd* parent, int id, const CRect& rec
   m_rect = rect;
   m_style = style;
   m_exStyle = exStyle;
-  gtk_layout_put(parent->Container(), widget, rect.left, rect.top);
+  PutChild(parent->Container(), widget, UiScale::ToScreen(rect.left), UiScale::ToScreen(rect.top));
   ApplyChildGeometry();
   g_signal_connect(widget, "destroy", G_CALLBACK(OnWidgetDestroy), this);
   if (style & WS_VISIBLE) gtk_widget_show(widget);
+  Register();
 }
 
 void CWnd::ConnectTopLevelSignals() {
@@ -55,26 +136,63 @@ void CWnd::ConnectTopLevelSignals() {
   g_signal_connect(w, "destroy", G_CALLBACK(OnWidgetDestroy), this);
 }
 
+void CWnd::ApplyGeometry() {
+  if (!m_hWnd) return;
+  if (!m_topLevel) {
+    ApplyChildGeometry();
+    return;
+  }
+  const int width = UiScale::ToScreen(m_rect.Width());
+  const int height = UiScale::ToScreen(m_rect.Height());
+  gtk_widget_set_size_request(Widget(), width, height);
+  gtk_window_resize(GTK_WINDOW(Widget()), width, height);
+  gtk_window_move(GTK_WINDOW(Widget()), UiScale::ToScreen(m_rect.left), UiScale::ToScreen(m_rect.top));
+}
+
 void CWnd::ApplyChildGeometry() {
-  gtk_layout_move(m_parent->Container(), Widget(), m_rect.left, m_rect.top);
-  gtk_widget_set_size_request(Widget(), m_rect.Width(), m_rect.Height());
-  LayeredControlsChanged(m_parent->m_hWnd);
+  int width = m_rect.Width();
+  int height = m_rect.Height();
+  // A shaped control's window ends where its visible pixels do, so that
+  // the empty rest of its rectangle does not cover what lies beneath.
+  if (const cairo_region_t* shape = LayeredControlShape(m_hWnd)) {
+    cairo_rectangle_int_t extent;
+    cairo_region_get_extents(shape, &extent);
+    width = std::min(width, extent.x + extent.width);
+    height = std::min(height, extent.y + extent.height);
+  }
+  MoveChild(gtk_widget_get_parent(Widget()), Widget(), UiScale::ToScreen(m_rect.left), UiScale::ToScreen(m_rect.top));
+  gtk_widget_set_size_request(Widget(), UiScale::ToScreen(width), UiScale::ToScreen(height));
+  LayeredControlsChanged(m_hWnd);
 }
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL /*repaint*/) {
   if (!m_hWnd) return;
-  const bool moved = x != m_rect.left || y != m_rect.top;
+  CRect before;
+  GetWindowRect(&before);
+  if (m_layer) {
+    // Asked in screen pixels, kept relative to the owner it is part of.
+    CRect owner;
+    m_parent->GetWindowRect(&owner);
+    m_rect = CRect{x - owner.left, y - owner.top, x - owner.left + width, y - owner.top + height};
+    ApplyChildGeometry();
+    if (x != before.left || y != before.top) OnMove(x, y);
+    return;
+  }
   m_rect = CRect{x, y, x + width, y + height};
   if (!m_topLevel) {
     ApplyChildGeometry();
     return;
   }
-  gtk_widget_set_size_request(Widget(), width, height);
-  gtk_window_resize(GTK_WINDOW(Widget()), width, height);
-  gtk_window_move(GTK_WINDOW(Widget()), x, y);
+  // A window that does not fit the screen makes the whole launcher smaller.
+  if (!m_parent) {
+    const double factor = UiScale::Factor();
+    UiScale::Fit(width, height);
+    if (UiScale::Factor() != factor) ScaleChanged();
+  }
+  ApplyGeometry();
   // A move is reported at once, as the original platform does, so that an
   // owned window follows before the next event is handled.
-  if (moved) OnMove(x, y);
+  if (x != before.left || y != before.top) OnMove(x, y);
 }
 
 void CWnd::MoveWindow(const CRect& rect, BOOL repaint) {
@@ -100,17 +218,39 @@ void CWnd::SetSizeAndRaise(int width, int height) {
 }
 
 void CWnd::BringWindowToTop() {
-  if (m_topLevel || !m_hWnd) return;
-  // A layout stacks its children in the order they were added, so taking
+  if (m_topLevel || m_layer || !m_hWnd) return;
+  // A container stacks its children in the order they were added, so taking
   // the child out and adding it again puts it on top. The reference keeps it
   // alive (and its signal handlers connected) in between.
   GtkWidget* w = Widget();
+  GtkWidget* container = gtk_widget_get_parent(w);
   g_object_ref(w);
   const bool visible = gtk_widget_get_visible(w);
-  gtk_container_remove(GTK_CONTAINER(m_parent->Container()), w);
-  gtk_layout_put(m_parent->Container(), w, m_rect.left, m_rect.top);
+  gtk_container_remove(GTK_CONTAINER(container), w);
+  PutChild(container, w, UiScale::ToScreen(m_rect.left), UiScale::ToScreen(m_rect.top));
   gtk_widget_set_visible(w, visible);
   g_object_unref(w);
+}
+
+void CWnd::SendToBack() {
+  if (m_topLevel || m_layer || !m_hWnd) return;
+  auto* bottom = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(m_parent->Container()), kBottomKey));
+  if (!bottom || gtk_widget_get_parent(Widget()) == bottom) return;
+  // Drawn below the layer's other controls: moved into the layer's bottom
+  // container, which comes first. The reference keeps it alive in between.
+  GtkWidget* w = Widget();
+  g_object_ref(w);
+  const bool visible = gtk_widget_get_visible(w);
+  gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(w)), w);
+  gtk_fixed_put(GTK_FIXED(bottom), w, UiScale::ToScreen(m_rect.left), UiScale::ToScreen(m_rect.top));
+  gtk_widget_set_visible(w, visible);
+  g_object_unref(w);
+  // A control gets its window when it is first shown, on top of its
+  // siblings' windows; the pointer must find it below them all the same.
+  g_signal_connect_after(w, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                           if (gtk_widget_get_has_window(widget)) gdk_window_lower(gtk_widget_get_window(widget));
+                         }),
+                         nullptr);
 }
 
 void CWnd::CenterWindow() {
@@ -118,19 +258,24 @@ void CWnd::CenterWindow() {
   GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
   if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return;
+  // Centred in what the desktop leaves free, as on the original platform:
+  // panels and docks are not covered.
   GdkRectangle area;
-  gdk_monitor_get_geometry(monitor, &area);
-  MoveWindow(area.x + (area.width - m_rect.Width()) / 2, area.y + (area.height - m_rect.Height()) / 2,
-             m_rect.Width(), m_rect.Height());
+  gdk_monitor_get_workarea(monitor, &area);
+  const int width = UiScale::ToScreen(m_rect.Width());
+  const int height = UiScale::ToScreen(m_rect.Height());
+  MoveWindow(UiScale::FromScreen(area.x + (area.width - width) / 2),
+             UiScale::FromScreen(area.y + (area.height - height) / 2), m_rect.Width(), m_rect.Height());
 }
 
 BOOL CWnd::ShowWindow(int command) {
   if (!m_hWnd) return FALSE;
   const BOOL wasVisible = IsWindowVisible();
+  if (m_layer && command == SW_MINIMIZE) return m_parent->ShowWindow(command) && wasVisible;
   switch (command) {
     case SW_HIDE:
       gtk_widget_hide(Widget());
-      if (!m_topLevel && m_parent) LayeredControlsChanged(m_parent->m_hWnd);
+      if (!m_topLevel) LayeredControlsChanged(m_hWnd);
       break;
     case SW_MINIMIZE:
       if (m_topLevel) gtk_window_iconify(GTK_WINDOW(Widget()));
@@ -141,16 +286,28 @@ BOOL CWnd::ShowWindow(int command) {
         gtk_window_present(GTK_WINDOW(Widget()));
       } else {
         gtk_widget_show(Widget());
-        if (m_parent) LayeredControlsChanged(m_parent->m_hWnd);
+        LayeredControlsChanged(m_hWnd);
+        TakeFocusIfNoneHasIt();
       }
       break;
   }
   return wasVisible;
 }
 
+void CWnd::TakeFocusIfNoneHasIt() {
+  // The first control that can take the keyboard gets it as it is shown,
+  // as a dialog gives it its first control: the player types into the
+  // login page without a Tab first.
+  GtkWidget* toplevel = gtk_widget_get_toplevel(Widget());
+  if (!GTK_IS_WINDOW(toplevel) || !gtk_widget_get_can_focus(Widget())) return;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel));
+  if (!focus || !gtk_widget_is_visible(focus)) gtk_widget_grab_focus(Widget());
+}
+
 BOOL CWnd::IsWindowVisible() const { return m_hWnd && gtk_widget_get_visible(Widget()); }
 
 BOOL CWnd::IsIconic() const {
+  if (m_layer && m_parent) return m_parent->IsIconic();
   if (!m_topLevel || !m_hWnd) return FALSE;
   GdkWindow* window = gtk_widget_get_window(Widget());
   return window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED);
@@ -209,10 +366,16 @@ void CWnd::NotifyClicked() {
 gboolean CWnd::OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* self = static_cast<CWnd*>(data);
   if (event->type != GDK_BUTTON_PRESS || event->button != 1) return FALSE;
-  const CPoint point{static_cast<int>(event->x_root), static_cast<int>(event->y_root)};
+  const CPoint point{UiScale::FromScreen(event->x_root), UiScale::FromScreen(event->y_root)};
   if (self->OnNcHitTest(point) != HTCAPTION) return FALSE;
-  // The layer drags the window itself: a window manager's move lets an
-  // owned window lag behind its owner.
+  // A window manager moves the window itself, as it moves its own windows
+  // (its snapping and limits apply, and on some it is the only way a client
+  // moves); without one the window follows the pointer by itself.
+  if (WindowManagerMoves(self->Widget())) {
+    gtk_window_begin_move_drag(GTK_WINDOW(self->Widget()), static_cast<int>(event->button),
+                               static_cast<int>(event->x_root), static_cast<int>(event->y_root), event->time);
+    return TRUE;
+  }
   self->m_dragging = true;
   self->m_dragOffset = CPoint{point.x - self->m_rect.left, point.y - self->m_rect.top};
   return TRUE;
@@ -227,7 +390,7 @@ gboolean CWnd::OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer data)
 
 gboolean CWnd::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   auto* self = static_cast<CWnd*>(data);
-  const CPoint point{static_cast<int>(event->x_root), static_cast<int>(event->y_root)};
+  const CPoint point{UiScale::FromScreen(event->x_root), UiScale::FromScreen(event->y_root)};
   if (!self->m_dragging) {
     self->OnNcHitTest(point);
     return FALSE;
@@ -244,11 +407,13 @@ gboolean CWnd::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
 gboolean CWnd::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   auto* self = static_cast<CWnd*>(data);
   // A window manager may place the window elsewhere than asked; follow it.
-  if (event->x != self->m_rect.left || event->y != self->m_rect.top) {
+  if (event->x != UiScale::ToScreen(self->m_rect.left) || event->y != UiScale::ToScreen(self->m_rect.top)) {
+    const int x = UiScale::FromScreen(event->x);
+    const int y = UiScale::FromScreen(event->y);
     const int width = self->m_rect.Width();
     const int height = self->m_rect.Height();
-    self->m_rect = CRect{event->x, event->y, event->x + width, event->y + height};
-    self->OnMove(event->x, event->y);
+    self->m_rect = CRect{x, y, x + width, y + height};
+    self->OnMove(x, y);
   }
   return FALSE;
 }

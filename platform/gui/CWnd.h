@@ -7,9 +7,20 @@
 #include "platform/gui/WinTypes.h"
 
 // A window: a GTK toplevel (with a fixed-position container for its
-// children) or a child control inside one. The window messages the launcher
-// handles arrive as virtual functions, called from GTK's signals. HWND is
-// the window's GtkWidget.
+// children), a layer of one, or a child control inside either. The window
+// messages the launcher handles arrive as virtual functions, called from
+// GTK's signals. HWND is the window's GtkWidget.
+//
+// An owned popup (the login page over the main window) is not a toplevel of
+// its own but a layer of its owner's toplevel: a windowless container above
+// the owner's picture, with the popup's controls in it. Two toplevels can be
+// separated by anything a desktop does (a click raising the owner over the
+// popup, a restore placing them apart, a compositor that cannot place
+// windows at all); one surface cannot. The layer keeps its own object,
+// handlers and hit test; only its realisation changes.
+//
+// Geometry is in the launcher's own pixels; UiScale maps them to the
+// screen's when the launcher is drawn smaller to fit a small screen.
 class CWnd {
  public:
   CWnd() = default;
@@ -21,6 +32,8 @@ class CWnd {
   GtkWidget* Widget() const { return static_cast<GtkWidget*>(m_hWnd); }
   BOOL IsWindow() const { return m_hWnd != nullptr; }
   BOOL IsTopLevel() const { return m_topLevel; }
+  // Whether this owned popup is realised as a layer of its owner's toplevel.
+  BOOL IsLayer() const { return m_layer; }
   int GetDlgCtrlID() const { return m_id; }
   CWnd* GetParent() const { return m_parent; }
 
@@ -32,8 +45,9 @@ class CWnd {
   void GetClientRect(CRect* rect) const;
   // Keeps the position, sets the size, and raises the window above its siblings.
   void SetSizeAndRaise(int width, int height);
-  // Puts a child control above its siblings.
+  // Puts a child control above its siblings, or below them all.
   void BringWindowToTop();
+  void SendToBack();
   void CenterWindow();
 
   BOOL ShowWindow(int command);
@@ -48,12 +62,17 @@ class CWnd {
   void Invalidate();
   void DestroyWindow();
 
-  // Creates a toplevel window; owner makes it an owned popup.
+  // Creates a toplevel window, or with an owner an owned popup: a layer of
+  // the owner's toplevel.
   void CreateTopLevel(CWnd* owner, DWORD style, DWORD exStyle);
   // Makes widget a child control of parent at a place in client pixels.
   void CreateChild(GtkWidget* widget, CWnd* parent, int id, const CRect& rect, DWORD style, DWORD exStyle);
-  // The container that holds a toplevel's children.
-  GtkLayout* Container() const { return m_container; }
+  // The container that holds the window's children: a GtkLayout for a
+  // toplevel, a GtkFixed for a layer.
+  GtkWidget* Container() const { return m_container; }
+
+  // Lays every window out again after UiScale's factor changed.
+  static void ScaleChanged();
 
  protected:
   // Where the pointer is, in screen pixels: HTCLIENT over the client area.
@@ -66,6 +85,8 @@ class CWnd {
   virtual void OnChildClicked(int id);
   // Called once after the window is destroyed; lets the object forget it.
   virtual void OnDestroyed() {}
+  // The launcher is drawn at a new scale; geometry is already applied.
+  virtual void OnScaleChanged() {}
   // Tells the owner of a child control that it was clicked.
   void NotifyClicked();
 
@@ -73,7 +94,12 @@ class CWnd {
 
  private:
   void ConnectTopLevelSignals();
+  void CreateLayer(CWnd* owner);
+  void ApplyGeometry();
   void ApplyChildGeometry();
+  void Register();
+  void Unregister();
+  void TakeFocusIfNoneHasIt();
   static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
@@ -83,10 +109,11 @@ class CWnd {
   static void OnWidgetDestroy(GtkWidget*, gpointer self);
 
   CWnd* m_parent = nullptr;
-  GtkLayout* m_container = nullptr;
+  GtkWidget* m_container = nullptr;
   bool m_topLevel = false;
+  bool m_layer = false;
   int m_id = 0;
-  CRect m_rect;  // toplevel: screen; child: parent client
+  CRect m_rect;  // toplevel: screen; layer: owner's client; child: parent's client
   std::u16string m_text;
   DWORD m_style = 0;
   DWORD m_exStyle = 0;

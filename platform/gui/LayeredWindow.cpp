@@ -4,14 +4,20 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/gui/GObjectPtr.h"
+#include "platform/gui/ImageRegion.h"
+#include "platform/gui/UiScale.h"
 
 namespace {
 
 constexpr char kImageKey[] = "layered-image";
+constexpr char kImageRegionKey[] = "layered-image-region";
 constexpr char kColorKeyed[] = "layered-color-keyed";
+constexpr char kControlShape[] = "layered-control-shape";
+constexpr char kShapePending[] = "layered-shape-pending";
 
 void UseRgbaVisual(GtkWidget* window) {
   GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window));
@@ -19,39 +25,24 @@ void UseRgbaVisual(GtkWidget* window) {
   gtk_widget_set_app_paintable(window, TRUE);
 }
 
-// The pixels whose alpha is above 0, as a region: the runs of such pixels
-// on every row, handed to cairo at once (one union per run would be quadratic).
-CairoRegionPtr OpaqueRegion(cairo_surface_t* image) {
-  cairo_surface_flush(image);
-  const int width = cairo_image_surface_get_width(image);
-  const int height = cairo_image_surface_get_height(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  if (!data || cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32) {
-    const cairo_rectangle_int_t all{0, 0, width, height};
-    return CairoRegionPtr(cairo_region_create_rectangle(&all));
-  }
-  std::vector<cairo_rectangle_int_t> runs;
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    int x = 0;
-    while (x < width) {
-      while (x < width && (row[x] >> 24) == 0) ++x;
-      const int start = x;
-      while (x < width && (row[x] >> 24) != 0) ++x;
-      if (x > start) runs.push_back({start, y, x - start, 1});
-    }
-  }
-  return CairoRegionPtr(cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size())));
+void SetRegionData(GtkWidget* widget, const char* key, cairo_region_t* region) {
+  g_object_set_data_full(G_OBJECT(widget), key, region, reinterpret_cast<GDestroyNotify>(cairo_region_destroy));
 }
 
 gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer) {
   auto* image = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(widget), kImageKey));
+  cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  if (image) cairo_set_source_surface(cr, image, 0, 0);
-  else cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  if (image) {
+    const double factor = UiScale::Factor();
+    cairo_scale(cr, factor, factor);
+    cairo_set_source_surface(cr, image, 0, 0);
+  } else {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  }
   cairo_paint(cr);
-  // Later handlers still run; the window draws no background of its own.
+  cairo_restore(cr);
+  // Later handlers still run: the window's controls are drawn over the picture.
   return FALSE;
 }
 
@@ -64,20 +55,24 @@ gboolean ClearBackground(GtkWidget*, cairo_t* cr, gpointer) {
   return FALSE;
 }
 
-void ApplyShape(GtkWidget* window, cairo_region_t* region, bool bounding) {
-  gtk_widget_input_shape_combine_region(window, region);
-  if (bounding) gtk_widget_shape_combine_region(window, region);
+void ApplyShape(GtkWidget* window, const cairo_region_t* designRegion, bool bounding) {
+  const CairoRegionPtr region = UiScale::ToScreen(designRegion);
+  gtk_widget_input_shape_combine_region(window, region.get());
+  if (bounding) gtk_widget_shape_combine_region(window, region.get());
   // On a window that is already on the screen GDK does not always pass a new
-  // shape on (measured: the colour-keyed window kept none, and covered the
-  // skin in black without a compositor), so it goes to the X window as well.
+  // shape on (measured: the shape stayed the old one, and covered the skin
+  // in black without a compositor), so it goes to the X window as well, in
+  // the device pixels of a scaled screen.
   GdkWindow* native = gtk_widget_get_window(window);
   if (!native || !GDK_IS_X11_WINDOW(native)) return;
+  const int scale = gdk_window_get_scale_factor(native);
   std::vector<XRectangle> rects;
-  for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
+  for (int i = 0; i < cairo_region_num_rectangles(region.get()); ++i) {
     cairo_rectangle_int_t r;
-    cairo_region_get_rectangle(region, i, &r);
-    rects.push_back(XRectangle{static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.width),
-                               static_cast<unsigned short>(r.height)});
+    cairo_region_get_rectangle(region.get(), i, &r);
+    rects.push_back(XRectangle{static_cast<short>(r.x * scale), static_cast<short>(r.y * scale),
+                               static_cast<unsigned short>(r.width * scale),
+                               static_cast<unsigned short>(r.height * scale)});
   }
   Display* display = GDK_WINDOW_XDISPLAY(native);
   const Window xid = GDK_WINDOW_XID(native);
@@ -86,28 +81,67 @@ void ApplyShape(GtkWidget* window, cairo_region_t* region, bool bounding) {
   if (bounding) XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, rects.data(), count, ShapeSet, Unsorted);
 }
 
-// The colour-keyed window's shape: the visible child controls.
-gboolean UpdateControlShape(gpointer data) {
+// Adds the visible controls of a colour-keyed container, at its offset in
+// the toplevel (launcher pixels), to region.
+void AddControls(cairo_region_t* region, GtkWidget* container, int offsetX, int offsetY) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(container));
+  for (GList* item = children; item; item = item->next) {
+    auto* child = static_cast<GtkWidget*>(item->data);
+    if (!gtk_widget_get_visible(child)) continue;
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_container_child_get(GTK_CONTAINER(container), child, "x", &x, "y", &y, nullptr);
+    gtk_widget_get_size_request(child, &width, &height);
+    x = UiScale::FromScreen(x) + offsetX;
+    y = UiScale::FromScreen(y) + offsetY;
+    // A container of the layer's own (its bottom) counts by its controls.
+    if (GTK_IS_FIXED(child)) {
+      AddControls(region, child, x, y);
+      continue;
+    }
+    if (auto* shape = static_cast<cairo_region_t*>(g_object_get_data(G_OBJECT(child), kControlShape))) {
+      CairoRegionPtr moved(cairo_region_copy(shape));
+      cairo_region_translate(moved.get(), x, y);
+      cairo_region_union(region, moved.get());
+    } else {
+      const cairo_rectangle_int_t rect{x, y, UiScale::FromScreen(width), UiScale::FromScreen(height)};
+      cairo_region_union_rectangle(region, &rect);
+    }
+  }
+  g_list_free(children);
+}
+
+// The toplevel's shape: its picture's visible pixels, or for a colour-keyed
+// toplevel its visible controls, and the visible controls of every
+// colour-keyed layer in it.
+gboolean UpdateShape(gpointer data) {
   auto* window = static_cast<GtkWidget*>(data);
+  g_object_set_data(G_OBJECT(window), kShapePending, nullptr);
   GtkWidget* layout = gtk_bin_get_child(GTK_BIN(window));
   CairoRegionPtr region(cairo_region_create());
-  if (layout) {
+  if (auto* picture = static_cast<cairo_region_t*>(g_object_get_data(G_OBJECT(window), kImageRegionKey))) {
+    cairo_region_union(region.get(), picture);
+  }
+  if (layout && GTK_IS_CONTAINER(layout)) {
+    if (g_object_get_data(G_OBJECT(window), kColorKeyed)) AddControls(region.get(), layout, 0, 0);
     GList* children = gtk_container_get_children(GTK_CONTAINER(layout));
     for (GList* item = children; item; item = item->next) {
-      auto* child = static_cast<GtkWidget*>(item->data);
-      if (!gtk_widget_get_visible(child)) continue;
-      int x = 0, y = 0, width = 0, height = 0;
-      gtk_container_child_get(GTK_CONTAINER(layout), child, "x", &x, "y", &y, nullptr);
-      gtk_widget_get_size_request(child, &width, &height);
-      const cairo_rectangle_int_t rect{x, y, width, height};
-      cairo_region_union_rectangle(region.get(), &rect);
+      auto* layer = static_cast<GtkWidget*>(item->data);
+      if (!gtk_widget_get_visible(layer) || !g_object_get_data(G_OBJECT(layer), kColorKeyed)) continue;
+      int x = 0, y = 0;
+      gtk_container_child_get(GTK_CONTAINER(layout), layer, "x", &x, "y", &y, nullptr);
+      AddControls(region.get(), layer, UiScale::FromScreen(x), UiScale::FromScreen(y));
     }
     g_list_free(children);
   }
-  ApplyShape(window, region.get(), true);
-  g_object_set_data(G_OBJECT(window), "layered-shape-pending", nullptr);
+  ApplyShape(window, region.get(), !gdk_screen_is_composited(gtk_widget_get_screen(window)));
   g_object_unref(window);
   return G_SOURCE_REMOVE;
+}
+
+void ScheduleShape(GtkWidget* window) {
+  if (g_object_get_data(G_OBJECT(window), kShapePending)) return;
+  g_object_set_data(G_OBJECT(window), kShapePending, GINT_TO_POINTER(1));
+  g_idle_add(UpdateShape, g_object_ref(window));
 }
 
 }  // namespace
@@ -121,23 +155,31 @@ BOOL UpdateLayeredWindow(HWND handle, CPoint position, cairo_surface_t* image, D
   }
   g_object_set_data_full(G_OBJECT(window), kImageKey, cairo_surface_reference(image),
                          reinterpret_cast<GDestroyNotify>(cairo_surface_destroy));
-  const int width = cairo_image_surface_get_width(image);
-  const int height = cairo_image_surface_get_height(image);
+  CairoRegionPtr picture = OpaqueRegion(image);
+  double scaleX = 1.0, scaleY = 1.0;
+  cairo_surface_get_device_scale(image, &scaleX, &scaleY);
+  const int width = UiScale::ToScreen(static_cast<int>(cairo_image_surface_get_width(image) / scaleX));
+  const int height = UiScale::ToScreen(static_cast<int>(cairo_image_surface_get_height(image) / scaleY));
+  SetRegionData(window, kImageRegionKey, picture.release());
   gtk_widget_set_size_request(window, width, height);
   gtk_window_resize(GTK_WINDOW(window), width, height);
-  gtk_window_move(GTK_WINDOW(window), position.x, position.y);
-  const CairoRegionPtr region = OpaqueRegion(image);
-  ApplyShape(window, region.get(), !gdk_screen_is_composited(gtk_widget_get_screen(window)));
+  gtk_window_move(GTK_WINDOW(window), UiScale::ToScreen(position.x), UiScale::ToScreen(position.y));
+  // The shape is set now, before the window is first shown, so that it never
+  // appears as a full rectangle.
+  UpdateShape(g_object_ref(window));
   gtk_widget_queue_draw(window);
   return TRUE;
 }
 
 BOOL SetLayeredWindowAttributes(HWND handle, COLORREF, unsigned char, DWORD flags) {
   auto* window = static_cast<GtkWidget*>(handle);
-  if (!window || !GTK_IS_WINDOW(window) || !(flags & LWA_COLORKEY)) return FALSE;
+  if (!window || !(flags & LWA_COLORKEY)) return FALSE;
   if (!g_object_get_data(G_OBJECT(window), kColorKeyed)) {
-    UseRgbaVisual(window);
-    g_signal_connect(window, "draw", G_CALLBACK(ClearBackground), nullptr);
+    // A layer draws nothing of its own; a toplevel clears its background.
+    if (GTK_IS_WINDOW(window)) {
+      UseRgbaVisual(window);
+      g_signal_connect(window, "draw", G_CALLBACK(ClearBackground), nullptr);
+    }
     g_object_set_data(G_OBJECT(window), kColorKeyed, GINT_TO_POINTER(1));
   }
   LayeredControlsChanged(handle);
@@ -145,9 +187,22 @@ BOOL SetLayeredWindowAttributes(HWND handle, COLORREF, unsigned char, DWORD flag
 }
 
 void LayeredControlsChanged(HWND handle) {
-  auto* window = static_cast<GtkWidget*>(handle);
-  if (!window || !g_object_get_data(G_OBJECT(window), kColorKeyed)) return;
-  if (g_object_get_data(G_OBJECT(window), "layered-shape-pending")) return;
-  g_object_set_data(G_OBJECT(window), "layered-shape-pending", GINT_TO_POINTER(1));
-  g_idle_add(UpdateControlShape, g_object_ref(window));
+  auto* widget = static_cast<GtkWidget*>(handle);
+  if (!widget) return;
+  GtkWidget* window = gtk_widget_get_toplevel(widget);
+  if (!GTK_IS_WINDOW(window)) return;
+  if (!g_object_get_data(G_OBJECT(window), kImageKey) && !g_object_get_data(G_OBJECT(window), kColorKeyed)) return;
+  ScheduleShape(window);
+}
+
+void SetLayeredControlShape(HWND control, const cairo_region_t* region) {
+  auto* widget = static_cast<GtkWidget*>(control);
+  if (!widget) return;
+  SetRegionData(widget, kControlShape, region ? cairo_region_copy(region) : nullptr);
+  LayeredControlsChanged(control);
+}
+
+const cairo_region_t* LayeredControlShape(HWND control) {
+  auto* widget = static_cast<GtkWidget*>(control);
+  return widget ? static_cast<const cairo_region_t*>(g_object_get_data(G_OBJECT(widget), kControlShape)) : nullptr;
 }

@@ -81,7 +81,6 @@ TEST(AppLogin, TextThatIsNotJsonIsOnlyLoggedAndTheLauncherStays) {
   EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"}));
   EXPECT_TRUE(run.launcher->IsRunning());
   EXPECT_TRUE(run.probe.Geometry(run.mainWindow).value_or(guitest::WindowGeometry{}).Viewable());
-  EXPECT_TRUE(run.probe.Geometry(run.pageWindow).value_or(guitest::WindowGeometry{}).Viewable());
   EXPECT_TRUE(run.OtherWindows().empty());
 }
 
@@ -190,7 +189,7 @@ TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) 
   run.Start();
   ASSERT_TRUE(run.WaitForBrowser());
   ASSERT_TRUE(run.WaitForFirstPage());
-  ASSERT_TRUE(run.FocusAndWait(run.pageWindow));
+  ASSERT_TRUE(run.FocusAndWait(run.mainWindow));
   ASSERT_TRUE(FocusField(run, kFieldX, kUserY)) << "the sign-in form is shown";
   // From here on only keys: the browser handles them in the order they come,
   // while a click could overtake keys still on their way to the page.

@@ -15,12 +15,14 @@ guitest::XServerOptions ServerOptions(const LauncherRun::Options& options) {
   guitest::XServerOptions server;
   server.windowManager = options.windowManager;
   server.compositor = options.compositor;
+  server.screen = options.screen;
   return server;
 }
 
 }  // namespace
 
-LauncherRun::LauncherRun(const Options& options) : x(ServerOptions(options)), probe(x.Display()) {
+LauncherRun::LauncherRun(const Options& options)
+    : x(ServerOptions(options)), probe(x.Display()), env(options.env) {
   std::filesystem::copy_file(LAUNCHER_PATH, folder / "morvale-launcher");
   std::filesystem::copy_file(WEB_ENGINE_PATH, folder / "libmorvale-webkit.so");
   std::filesystem::create_directory(folder / "web-extensions");
@@ -35,6 +37,7 @@ void LauncherRun::Start() {
   spawn.env.push_back({"XDG_DATA_HOME", folder / "xdg/data"});
   spawn.env.push_back({"XDG_CONFIG_HOME", folder / "xdg/config"});
   spawn.env.push_back({"WEBKIT_DISABLE_DMABUF_RENDERER", "1"});
+  for (const auto& variable : env) spawn.env.push_back(variable);
   spawn.stdoutPath = folder / "launcher.out";
   spawn.stderrPath = folder / "launcher.err";
   launcher.emplace(std::vector<std::string>{folder / "morvale-launcher"}, spawn);
@@ -42,20 +45,6 @@ void LauncherRun::Start() {
   const auto found = probe.WaitForWindowByName("Morvale", kDeadline);
   if (!found) throw std::runtime_error("the main window did not appear");
   mainWindow = *found;
-  const bool paged = guitest::WaitFor(
-      [&] {
-        for (const guitest::WindowId id : probe.FindByPid(launcher->Pid())) {
-          if (id == mainWindow) continue;
-          const auto g = probe.Geometry(id);
-          if (g && g->width == 1334 && g->height == 725) {
-            pageWindow = id;
-            return true;
-          }
-        }
-        return false;
-      },
-      kDeadline);
-  if (!paged) throw std::runtime_error("the login page window did not appear");
 }
 
 bool LauncherRun::WaitForBrowser() {
@@ -83,12 +72,7 @@ bool LauncherRun::WaitForBrowser() {
 bool LauncherRun::WaitForFirstPage() {
   constexpr int kX = 560 + 315, kY = 177 + 223;
   const auto skin = guitest::Screenshot::Load(std::string(RES_DIR) + "/skin.png").PixelAt(kX, kY);
-  return guitest::WaitFor(
-      [&] {
-        const auto main = Main();
-        return !guitest::Near(PixelAt(main.x + kX, main.y + kY), skin, 6);
-      },
-      kDeadline);
+  return guitest::WaitFor([&] { return !guitest::Near(SkinPixelAt(kX, kY), skin, 6); }, kDeadline);
 }
 
 bool LauncherRun::FocusAndWait(guitest::WindowId window) {
@@ -102,14 +86,11 @@ bool LauncherRun::FocusAndWait(guitest::WindowId window) {
 }
 
 guitest::WindowGeometry LauncherRun::Main() { return probe.Geometry(mainWindow).value_or(guitest::WindowGeometry{}); }
-guitest::WindowGeometry LauncherRun::Page() { return probe.Geometry(pageWindow).value_or(guitest::WindowGeometry{}); }
-
-bool LauncherRun::WaitForBothAt(int atX, int atY) {
+bool LauncherRun::WaitForAt(int atX, int atY) {
   return guitest::WaitFor(
       [&] {
         const auto m = Main();
-        const auto p = Page();
-        return m.x == atX && m.y == atY && p.x == m.x && p.y == m.y && p.width == m.width && p.height == m.height;
+        return m.x == atX && m.y == atY;
       },
       kDeadline);
 }
@@ -117,18 +98,19 @@ bool LauncherRun::WaitForBothAt(int atX, int atY) {
 std::vector<guitest::WindowId> LauncherRun::OtherWindows() {
   std::vector<guitest::WindowId> others;
   for (const guitest::WindowId id : probe.FindByPid(launcher->Pid())) {
-    if (id != mainWindow && id != pageWindow) others.push_back(id);
+    if (id != mainWindow) others.push_back(id);
   }
   return others;
 }
 
-std::optional<guitest::WindowId> LauncherRun::WaitForOtherWindow(int width, int height) {
+std::optional<guitest::WindowId> LauncherRun::WaitForOtherWindow(int width, int height, int tolerance) {
   std::optional<guitest::WindowId> found;
   guitest::WaitFor(
       [&] {
         for (const guitest::WindowId id : OtherWindows()) {
           const auto g = probe.Geometry(id);
-          if (g && g->Viewable() && g->width == width && g->height == height) {
+          if (g && g->Viewable() && std::abs(g->width - width) <= tolerance &&
+              std::abs(g->height - height) <= tolerance) {
             found = id;
             return true;
           }
@@ -140,6 +122,27 @@ std::optional<guitest::WindowId> LauncherRun::WaitForOtherWindow(int width, int 
 }
 
 std::optional<int> LauncherRun::WaitForExit() { return launcher->WaitForExit(kDeadline); }
+
+double LauncherRun::Scale() {
+  const auto main = Main();
+  return main.width > 0 ? main.width / 1334.0 : 1.0;
+}
+
+std::pair<int, int> LauncherRun::ScreenPoint(int skinX, int skinY) {
+  const auto main = Main();
+  const double scale = main.width > 0 ? main.width / 1334.0 : 1.0;
+  return {main.x + static_cast<int>(skinX * scale), main.y + static_cast<int>(skinY * scale)};
+}
+
+guitest::Rgba LauncherRun::SkinPixelAt(int skinX, int skinY) {
+  const auto [atX, atY] = ScreenPoint(skinX, skinY);
+  return PixelAt(atX, atY);
+}
+
+bool LauncherRun::PointAt(int skinX, int skinY) {
+  const auto [atX, atY] = ScreenPoint(skinX, skinY);
+  return probe.MouseMove(atX, atY);
+}
 
 guitest::Rgba LauncherRun::PixelAt(int atX, int atY) {
   guitest::ScreenReader reader(x.Display());

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/gui/support/ChildProcess.h"
 #include "tests/gui/support/Screenshot.h"
@@ -11,19 +13,25 @@
 
 // The real launcher on a private X server, started from a fresh program
 // folder of its own (so downloads and the log stay in the test's folder),
-// with its two windows found: the main window "Morvale" and the login page
-// laid over it.
+// with its window found: "Morvale", the skin with the login page in it.
+// Places on the launcher are given in the skin's own pixels and mapped to
+// the screen through the window's place and scale, so that a test reads the
+// same on a small screen, where the launcher is drawn smaller.
 class LauncherRun {
  public:
   struct Options {
     bool windowManager = false;
     bool compositor = true;
+    // Xvfb's screen, WIDTHxHEIGHTxDEPTH.
+    std::string screen = "1600x900x24";
+    // Further environment for the launcher, such as GDK_SCALE.
+    std::vector<std::pair<std::string, std::string>> env = {};
   };
   explicit LauncherRun(const Options& options);
   LauncherRun(const LauncherRun&) = delete;
   LauncherRun& operator=(const LauncherRun&) = delete;
 
-  // Starts the launcher and waits until both windows are on the screen.
+  // Starts the launcher and waits until its window is on the screen.
   void Start();
 
   // Waits until the launcher has made its browser (its web process runs).
@@ -39,23 +47,30 @@ class LauncherRun {
   bool FocusAndWait(guitest::WindowId window);
 
   guitest::WindowGeometry Main();
-  guitest::WindowGeometry Page();
-  // Waits until the main window is at x, y with the page laid exactly over it.
-  bool WaitForBothAt(int x, int y);
-  // The launcher's windows by its process id, other than the two above.
+  // Waits until the main window is at x, y.
+  bool WaitForAt(int x, int y);
+  // The launcher's windows by its process id, other than the main window.
   std::vector<guitest::WindowId> OtherWindows();
-  // Waits for a further window of this size (the exit question, a box).
-  std::optional<guitest::WindowId> WaitForOtherWindow(int width, int height);
+  // Waits for a further window of this size, give or take a few pixels of
+  // rounding (the exit question, a box).
+  std::optional<guitest::WindowId> WaitForOtherWindow(int width, int height, int tolerance = 0);
   std::optional<int> WaitForExit();
 
+  // The launcher's scale on the screen: its width over the skin's 1334.
+  double Scale();
+  // A point of the skin, in the skin's pixels, on the screen now.
+  std::pair<int, int> ScreenPoint(int skinX, int skinY);
+  guitest::Rgba SkinPixelAt(int skinX, int skinY);
   guitest::Rgba PixelAt(int x, int y);
+  // Moves the pointer to a point of the skin.
+  bool PointAt(int skinX, int skinY);
   // Saves a screenshot under the build tree's screenshots folder and returns it.
   guitest::Screenshot Shoot(const std::string& name);
 
   TempDir folder;
   guitest::XServer x;
   guitest::X11Probe probe;
+  std::vector<std::pair<std::string, std::string>> env;
   std::optional<guitest::ChildProcess> launcher;
   guitest::WindowId mainWindow = 0;
-  guitest::WindowId pageWindow = 0;
 };

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <optional>
+
+#include "platform/gui/GObjectPtr.h"
+
+// The pixels of an image whose alpha is above 0, as a region in launcher
+// pixels. An image drawn for a denser screen carries a device scale; its
+// pixels are mapped back to the launcher's, a launcher pixel counting when
+// any of its device pixels does. With part (in launcher pixels), only that
+// part of the image, relative to the part's corner.
+CairoRegionPtr OpaqueRegion(cairo_surface_t* image, std::optional<cairo_rectangle_int_t> part = std::nullopt);
