@@ -10,7 +10,7 @@
 //                     program folder (the executable and its modules)
 //   --app-dir DIR     the folder the launcher is copied from (default: the
 //                     one it was built in with this benchmark)
-//   --colour RRGGBB   the colour both programs' windows show at (X, Y)
+//   --colour RRGGBB   the colour every program's window shows at (X, Y)
 //   --x X --y Y       the screen point to watch (the screen is 1600 x 900)
 //   --runs N          measured runs of each program (default 10)
 //   --warmup N        unmeasured runs of each first, for cold caches (default 1)
@@ -28,11 +28,12 @@
 // the colour, then ends the program and every process it started, and waits
 // for the colour to go before the next run. This works for any program. Each
 // run gets XDG cache, config and data folders of its own, new and empty, so
-// that no program finds what an earlier run left there. When a program also prints a
-// CLOCK_MONOTONIC time in nanoseconds as the first line of its stdout, as
-// bare_gtk_window does for its first frame, the time to that is shown too
-// (a program's first run waits up to two seconds to learn whether it does).
-// The two should agree within a few milliseconds (the program prints after a
+// that no program finds what an earlier run left there. When a program also
+// prints a CLOCK_MONOTONIC time in nanoseconds as the first line of its
+// stdout, as bare_gtk_window and bare_skin_window do for their first frame,
+// the time to that is shown too (a program's first run waits up to two
+// seconds to learn whether it does; the launcher is known not to). The two
+// should agree within a few milliseconds (the program prints after a
 // round trip to the server, the look comes up to --poll-ms late); a larger
 // gap means the look is slow (--probe import) or that what the program drew
 // reaches the screen later (a compositor).
@@ -365,6 +366,7 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   try {
+    if (options.launcher) loginbench::CopyLauncherFolder(options.appDir, scratch + "/app", LAUNCHER_NAME);
     XServerOptions serverOptions;
     serverOptions.windowManager = options.windowManager;
     serverOptions.compositor = options.compositor;
@@ -376,7 +378,6 @@ int main(int argc, char** argv) {
                 options.compositor ? " + xcompmgr" : "", *options.x, *options.y, options.colour->Hex().c_str(),
                 options.importProbe ? "import" : "xlib", options.runs, options.warmup);
     std::vector<Program> programs = MakePrograms(options, scratch + "/app");
-    if (options.launcher) loginbench::CopyLauncherFolder(options.appDir, scratch + "/app", LAUNCHER_NAME);
     for (std::size_t i = 0; i < programs.size(); ++i) {
       std::printf("  %s %s\n", i == 0 ? "command: " : "baseline:", Describe(programs[i].argv).c_str());
     }
@@ -386,8 +387,8 @@ int main(int argc, char** argv) {
       for (Program& program : programs) bench.Run(program);
     }
     for (int i = 0; i < options.runs; ++i) {
-      // Each round starts with the next program, so that which one goes
-      // first, or follows which, does not let a slow drift favour any.
+      // Each round starts with the next program, so that a slow drift in
+      // the machine's load does not always meet the same one first.
       for (std::size_t k = 0; k < programs.size(); ++k) {
         Program& program = programs[(i + k) % programs.size()];
         program.series.Add(bench.Run(program));
