@@ -678,14 +678,13 @@ class Bench {
 
     // The page's report of the call's return may still be on its way, or
     // never come, as the engine's helpers end with the launcher.
-    auto allGone = [&] {
-      return std::none_of(seen.begin(), seen.end(), [](const ProcessEntry& p) { return StillRuns(p); });
-    };
-    WaitFor([&] { return m_site.ReturnedReport().has_value() || allGone(); }, milliseconds(5000));
+    WaitFor([&] { return m_site.ReturnedReport().has_value() || AllGone(seen); }, milliseconds(5000));
     if (const std::optional<Returned> returned = m_site.ReturnedReport(); returned && returned->t0 == t0) {
       result.returnedMs = Ms(returned->t1 - returned->t0);
     }
-    EndAll(seen, allGone);
+    // The engine's helpers end by themselves once the launcher has gone; any
+    // that has not by the deadline is ended by its process id.
+    if (!EndAll(seen, milliseconds(5000))) throw std::runtime_error("some of the launcher's processes would not end");
     std::error_code ignored;
     std::filesystem::remove_all(runDir, ignored);
     return result;
@@ -757,18 +756,6 @@ class Bench {
       });
       if (!known) seen.push_back(process);
     }
-  }
-
-  // The engine's helpers end by themselves once the launcher has gone; any
-  // that has not by the deadline is ended by its process id.
-  static void EndAll(const std::vector<ProcessEntry>& seen, const std::function<bool()>& allGone) {
-    for (const int stopSignal : {SIGTERM, SIGKILL}) {
-      if (WaitFor(allGone, milliseconds(5000))) return;
-      for (const ProcessEntry& process : seen) {
-        if (StillRuns(process)) kill(process.pid, stopSignal);
-      }
-    }
-    if (!allGone()) throw std::runtime_error("some of the launcher's processes would not end");
   }
 
   // Read as it steps on, a clock that cuts the time down to its step tells

@@ -33,7 +33,6 @@
 // program's process and all its descendants, summed, so a library shared by
 // the UI and web processes counts once in all. It is read after the page is
 // shown, every 200 ms, until it has moved less than 1 MB (or 1%) for a second.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -485,18 +484,9 @@ class Bench {
     for (const ProcessEntry& process : ProcessTree(started.child->Pid())) Remember(started, process);
     started.child->Terminate();
     started.child.reset();
-    auto allGone = [&] {
-      return std::none_of(started.seen.begin(), started.seen.end(), [](const ProcessEntry& p) { return StillRuns(p); });
-    };
-    // The engine's helpers end by themselves once their UI process has gone;
-    // any that has not by the deadline is ended by its process id.
-    for (const int stopSignal : {SIGTERM, SIGKILL}) {
-      if (WaitFor(allGone, milliseconds(5000))) break;
-      for (const ProcessEntry& process : started.seen) {
-        if (StillRuns(process)) kill(process.pid, stopSignal);
-      }
+    if (!EndAll(started.seen, milliseconds(5000))) {
+      throw std::runtime_error(started.program->label + ": some of its processes would not end");
     }
-    if (!allGone()) throw std::runtime_error(started.program->label + ": some of its processes would not end");
     std::error_code ignored;
     std::filesystem::remove_all(started.runDir, ignored);
   }

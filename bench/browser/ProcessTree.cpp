@@ -1,11 +1,16 @@
 #include "bench/browser/ProcessTree.h"
 
+#include <signal.h>
+
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string_view>
+
+#include "tests/gui/support/X11Probe.h"
 
 namespace loginbench {
 
@@ -92,6 +97,20 @@ std::optional<std::uint64_t> PssKilobytes(pid_t pid) {
 bool StillRuns(const ProcessEntry& process) {
   const std::optional<StatLine> stat = ReadStat(process.pid);
   return stat && stat->startTicks == process.startTicks && stat->state != 'Z' && stat->state != 'X';
+}
+
+bool AllGone(const std::vector<ProcessEntry>& processes) {
+  return std::none_of(processes.begin(), processes.end(), [](const ProcessEntry& p) { return StillRuns(p); });
+}
+
+bool EndAll(const std::vector<ProcessEntry>& processes, std::chrono::milliseconds grace) {
+  for (const int stopSignal : {SIGTERM, SIGKILL}) {
+    if (guitest::WaitFor([&] { return AllGone(processes); }, grace)) return true;
+    for (const ProcessEntry& process : processes) {
+      if (StillRuns(process)) kill(process.pid, stopSignal);
+    }
+  }
+  return guitest::WaitFor([&] { return AllGone(processes); }, grace);
 }
 
 }  // namespace loginbench

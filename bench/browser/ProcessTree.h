@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,5 +36,14 @@ std::optional<std::uint64_t> PssKilobytes(pid_t pid);
 // Whether the process still runs (and is not a zombie or a newer process
 // with the same id).
 bool StillRuns(const ProcessEntry& process);
+
+// Whether none of the processes still runs.
+bool AllGone(const std::vector<ProcessEntry>& processes);
+
+// Gives the processes `grace` to end by themselves (as the engine's helpers
+// do once their UI process has gone), then sends SIGTERM to each that still
+// runs, and after another `grace` SIGKILL. Returns whether they have all
+// ended by the last deadline.
+bool EndAll(const std::vector<ProcessEntry>& processes, std::chrono::milliseconds grace);
 
 }  // namespace loginbench

@@ -13,13 +13,12 @@
 // EXIT_AFTER_FIRST_FRAME=1 in the environment it then exits with 0;
 // otherwise it stays until it is closed or signalled.
 #include <gtk/gtk.h>
-#include <time.h>
 
-#include <cinttypes>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "bench/startup/FirstFrameStamp.h"
 
 namespace {
 
@@ -30,53 +29,16 @@ struct State {
   double r = 0x33 / 255.0;
   double g = 0x66 / 255.0;
   double b = 0xcc / 255.0;
-  bool exitAfterFirstFrame = false;
-  GtkWidget* window = nullptr;
-  bool mapped = false;
-  bool paintedWhileMapped = false;
-  bool reported = false;
+  FirstFrameStamp* stamp = nullptr;
 };
-
-std::int64_t MonotonicNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   State* state = static_cast<State*>(data);
   cairo_set_source_rgb(cr, state->r, state->g, state->b);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
-  if (state->mapped) state->paintedWhileMapped = true;
+  state->stamp->Painted();
   return TRUE;
-}
-
-// GTK holds a toplevel's first frame back until the window is mapped, as a
-// frame drawn before would be drawn into nothing. Counting only frames
-// painted after the map event keeps the report true should that change, and
-// asking for a frame on mapping makes sure that one comes.
-gboolean OnMap(GtkWidget* widget, GdkEvent*, gpointer data) {
-  static_cast<State*>(data)->mapped = true;
-  gtk_widget_queue_draw(widget);
-  return FALSE;
-}
-
-void OnAfterPaint(GdkFrameClock*, gpointer data) {
-  State* state = static_cast<State*>(data);
-  if (state->reported || !state->paintedWhileMapped) return;
-  state->reported = true;
-  // The drawing requests are on their way; a round trip makes sure that the
-  // X server has carried them out, so the pixels are there when we say so.
-  gdk_display_sync(gtk_widget_get_display(state->window));
-  std::printf("%" PRId64 "\n", MonotonicNanoseconds());
-  std::fflush(stdout);
-  if (state->exitAfterFirstFrame) gtk_main_quit();
-}
-
-void OnRealize(GtkWidget* widget, gpointer data) {
-  GdkFrameClock* clock = gdk_window_get_frame_clock(gtk_widget_get_window(widget));
-  g_signal_connect(clock, "after-paint", G_CALLBACK(OnAfterPaint), data);
 }
 
 bool ParseColour(const char* text, State& state) {
@@ -98,11 +60,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [RRGGBB [X Y]]\n", argv[0]);
     return 2;
   }
-  const char* exitAfter = std::getenv("EXIT_AFTER_FIRST_FRAME");
-  state.exitAfterFirstFrame = exitAfter && std::strcmp(exitAfter, "1") == 0;
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  state.window = window;
+  FirstFrameStamp stamp(window);
+  state.stamp = &stamp;
   gtk_window_set_title(GTK_WINDOW(window), "bare_gtk_window");
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
@@ -110,8 +71,6 @@ int main(int argc, char** argv) {
   if (argc == 4) gtk_window_move(GTK_WINDOW(window), std::atoi(argv[2]), std::atoi(argv[3]));
   else gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_widget_set_app_paintable(window, TRUE);
-  g_signal_connect(window, "realize", G_CALLBACK(OnRealize), &state);
-  g_signal_connect(window, "map-event", G_CALLBACK(OnMap), &state);
   g_signal_connect(window, "draw", G_CALLBACK(OnDraw), &state);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show(window);

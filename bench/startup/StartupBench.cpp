@@ -1,11 +1,16 @@
 // How long a program takes from being started to its window's pixels being
-// on the screen, beside a baseline program measured in the same run on the
-// same private X server.
+// on the screen, beside one or more baseline programs measured in the same
+// run on the same private X server.
 //
 // Usage:
-//   startup_bench --colour RRGGBB --x X --y Y [options] -- COMMAND [ARGS...] -- BASELINE [ARGS...]
+//   startup_bench --colour RRGGBB --x X --y Y [options] -- COMMAND [ARGS...] -- BASELINE [ARGS...] [-- BASELINE...]
+//   startup_bench --launcher --colour RRGGBB --x X --y Y [options] -- BASELINE [ARGS...] [-- BASELINE...]
 //
-//   --colour RRGGBB   the colour both programs' windows show at (X, Y)
+//   --launcher        the command is the launcher, run from a copy of its
+//                     program folder (the executable and its modules)
+//   --app-dir DIR     the folder the launcher is copied from (default: the
+//                     one it was built in with this benchmark)
+//   --colour RRGGBB   the colour every program's window shows at (X, Y)
 //   --x X --y Y       the screen point to watch (the screen is 1600 x 900)
 //   --runs N          measured runs of each program (default 10)
 //   --warmup N        unmeasured runs of each first, for cold caches (default 1)
@@ -20,29 +25,39 @@
 //   --compositor      run xcompmgr on the server
 //
 // A run starts the program with posix_spawn, looks at the point until it has
-// the colour, then ends the program and waits for the colour to go before the
-// next run. This works for any program. When a program also prints a
-// CLOCK_MONOTONIC time in nanoseconds as the first line of its stdout, as
-// bare_gtk_window does for its first frame, the time to that is shown too
-// (a program's first run waits up to two seconds to learn whether it does).
-// The two should agree within a few milliseconds (the program prints after a
+// the colour, then ends the program and every process it started, and waits
+// for the colour to go before the next run. This works for any program. Each
+// run gets XDG cache, config and data folders of its own, new and empty, so
+// that no program finds what an earlier run left there. When a program also
+// prints a CLOCK_MONOTONIC time in nanoseconds as the first line of its
+// stdout, as bare_gtk_window and bare_skin_window do for their first frame,
+// the time to that is shown too (a program's first run waits up to two
+// seconds to learn whether it does; the launcher is known not to). The two
+// should agree within a few milliseconds (the program prints after a
 // round trip to the server, the look comes up to --poll-ms late); a larger
 // gap means the look is slow (--probe import) or that what the program drew
 // reaches the screen later (a compositor).
 //
-// Runs alternate between command and baseline, so that neither one always
-// meets a machine just warmed or just disturbed by the other.
+// Runs alternate among the programs, each round starting with the next one,
+// so that none always meets a machine just warmed or just disturbed by
+// another. The command's times are then set beside each baseline's.
 //
-// Both programs get the private server's DISPLAY, with GTK kept on X11 and
+// The programs get the private server's DISPLAY, with GTK kept on X11 and
 // off the accessibility bus; the rest of the environment is ours. Figures
 // are printed, never judged: the exit code is not 0 only when a run failed.
 //
-// Example, the bare window against itself, from bench/startup in the build
-// directory:
+// Examples, from bench/startup in the build directory: the bare window
+// against itself,
 //   ./startup_bench --runs 15 --colour 3366cc --x 800 --y 450 -- ./bare_gtk_window 3366cc -- ./bare_gtk_window 3366cc
+// and the launcher's skin against the same skin in a bare window and a bare
+// window of the skin's colour, watched at the skin's painted landscape
+// (300, 500 in the skin, which the launcher centres on the 1600 x 900 screen
+// at 133, 87):
+//   ./startup_bench --launcher --runs 15 --colour 255061 --x 433 --y 587 -- ./bare_skin_window -- ./bare_gtk_window 255061
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -57,6 +72,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/browser/LauncherCopy.h"
+#include "bench/browser/ProcessTree.h"
 #include "bench/support/BenchArgs.h"
 #include "bench/support/Stats.h"
 #include "tests/gui/support/ChildProcess.h"
@@ -66,6 +83,7 @@
 
 using namespace benchsupport;
 using namespace guitest;
+using loginbench::ProcessEntry;
 
 namespace {
 
@@ -81,8 +99,11 @@ struct Options {
   int deadlineMs = 30000;
   bool windowManager = false;
   bool compositor = false;
-  std::vector<std::string> command;
-  std::vector<std::string> baseline;
+  bool launcher = false;
+  std::string appDir = LAUNCHER_DIR;
+  // The command first, then the baselines; without the launcher's, when it
+  // is the command.
+  std::vector<std::vector<std::string>> programs;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -90,7 +111,9 @@ Options ParseOptions(int argc, char** argv) {
                  "usage: startup_bench --colour RRGGBB --x X --y Y [--runs N] [--warmup N] [--tolerance N]\n"
                  "                     [--probe xlib|import] [--poll-ms N] [--deadline-ms N]\n"
                  "                     [--window-manager] [--compositor]\n"
-                 "                     -- COMMAND [ARGS...] -- BASELINE [ARGS...]\n",
+                 "                     -- COMMAND [ARGS...] -- BASELINE [ARGS...] [-- BASELINE [ARGS...]]...\n"
+                 "   or: startup_bench --launcher [--app-dir DIR] --colour RRGGBB --x X --y Y [options]\n"
+                 "                     -- BASELINE [ARGS...] [-- BASELINE [ARGS...]]...\n",
                  argc, argv);
   Options options;
   while (args.Next()) {
@@ -112,15 +135,13 @@ Options ParseOptions(int argc, char** argv) {
     else if (arg == "--deadline-ms") options.deadlineMs = args.IntValue(1);
     else if (arg == "--window-manager") options.windowManager = true;
     else if (arg == "--compositor") options.compositor = true;
+    else if (arg == "--launcher") options.launcher = true;
+    else if (arg == "--app-dir") options.appDir = args.Value();
     else args.Usage("unknown option " + arg);
   }
-  std::vector<std::string>* into = &options.command;
-  for (std::string& arg : args.Rest()) {
-    if (arg == "--" && into == &options.command) into = &options.baseline;
-    else into->push_back(std::move(arg));
-  }
+  options.programs = args.RestInGroups("--");
   if (!options.colour || !options.x || !options.y) args.Usage("--colour, --x and --y are needed");
-  if (options.command.empty() || options.baseline.empty()) args.Usage("a command and a baseline are needed");
+  if (options.programs.size() + (options.launcher ? 1 : 0) < 2) args.Usage("a command and a baseline are needed");
   return options;
 }
 
@@ -157,17 +178,51 @@ class Probe {
   std::optional<ScreenReader> m_reader;
 };
 
-// One of the two programs, and whether it prints its first frame's time:
-// unknown until its first run has shown it.
-struct Program {
-  std::vector<std::string> argv;
-  std::optional<bool> printsTime;
-};
-
 struct Sample {
   double toPixels = 0;                 // ms from start to the colour seen
   std::optional<double> selfReported;  // ms from start to the time the program printed
 };
+
+struct Series {
+  std::vector<double> toPixels;
+  std::vector<double> selfReported;
+  void Add(const Sample& s) {
+    toPixels.push_back(s.toPixels);
+    if (s.selfReported) selfReported.push_back(*s.selfReported);
+  }
+};
+
+// One of the programs, whether it prints its first frame's time (unknown
+// until its first run has shown it), and its measured runs.
+struct Program {
+  std::string label;
+  std::vector<std::string> argv;
+  // Where it runs; ours when empty.
+  std::string workingDirectory;
+  std::optional<bool> printsTime;
+  Series series;
+};
+
+// The programs from the command line, each named by its file name, with the
+// launcher's copy first when it is the command.
+std::vector<Program> MakePrograms(const Options& options, const std::string& appDir) {
+  std::vector<Program> programs;
+  if (options.launcher) {
+    programs.push_back(Program{LAUNCHER_NAME, {appDir + "/" + LAUNCHER_NAME}, appDir, false, {}});
+  }
+  for (const std::vector<std::string>& argv : options.programs) {
+    programs.push_back(Program{std::filesystem::path(argv[0]).filename().string(), argv, "", std::nullopt, {}});
+  }
+  // The same program twice, as when one is set against itself, gets a number.
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    int same = 1;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (programs[j].argv[0] == programs[i].argv[0]) ++same;
+    }
+    if (same > 1) programs[i].label += " #" + std::to_string(same);
+  }
+  return programs;
+}
 
 class Bench {
  public:
@@ -185,10 +240,23 @@ class Bench {
       throw std::runtime_error("the point already has the colour before " + argv[0] +
                                " starts; choose a point and colour that only its window shows");
     }
+    const std::string runDir = m_scratch + "/run";
+    std::filesystem::remove_all(runDir);
     SpawnOptions spawn = m_server.ClientOptions();
+    const std::pair<const char*, const char*> xdgHomes[] = {
+        {"XDG_CACHE_HOME", "cache"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}};
+    for (const auto& [variable, dir] : xdgHomes) {
+      const std::string path = runDir + "/xdg/" + dir;
+      std::filesystem::create_directories(path);
+      spawn.env.push_back({variable, path});
+    }
+    // As the launcher's tests run it: the engine's DMA-BUF renderer wants a
+    // GPU that the private server does not have.
+    spawn.env.push_back({"WEBKIT_DISABLE_DMABUF_RENDERER", "1"});
     spawn.stdinPath = "/dev/null";
     spawn.stdoutPath = m_scratch + "/stdout";
     spawn.stderrPath = m_scratch + "/stderr";
+    spawn.workingDirectory = program.workingDirectory;
 
     const std::int64_t start = MonotonicNanoseconds();
     ChildProcess child(argv, spawn);
@@ -219,7 +287,7 @@ class Bench {
       if (!printed) printed = FirstNumber(m_scratch + "/stdout");
       if (!program.printsTime) program.printsTime = printed.has_value();
     }
-    child.Terminate();
+    End(child, program);
 
     Sample sample;
     sample.toPixels = Ms(*seen - start);
@@ -228,6 +296,17 @@ class Bench {
   }
 
  private:
+  // Ends the program and whatever it started (the launcher's web engine
+  // starts its helper processes as soon as the skin is up), so that no run
+  // shares the machine with what an earlier one left behind.
+  static void End(ChildProcess& child, const Program& program) {
+    const std::vector<ProcessEntry> started = loginbench::ProcessTree(child.Pid());
+    child.Terminate();
+    if (!loginbench::EndAll(started, std::chrono::milliseconds(5000))) {
+      throw std::runtime_error("some processes of " + program.label + " would not end");
+    }
+  }
+
   bool Shows() {
     const std::optional<Rgba> pixel = m_probe.Look();
     return pixel && Near(*pixel, *m_options.colour, m_options.tolerance);
@@ -274,15 +353,6 @@ std::string Ratio(const std::vector<double>& a, const std::vector<double>& b, bo
   return text;
 }
 
-struct Series {
-  std::vector<double> toPixels;
-  std::vector<double> selfReported;
-  void Add(const Sample& s) {
-    toPixels.push_back(s.toPixels);
-    if (s.selfReported) selfReported.push_back(*s.selfReported);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,6 +366,7 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   try {
+    if (options.launcher) loginbench::CopyLauncherFolder(options.appDir, scratch + "/app", LAUNCHER_NAME);
     XServerOptions serverOptions;
     serverOptions.windowManager = options.windowManager;
     serverOptions.compositor = options.compositor;
@@ -306,44 +377,47 @@ int main(int argc, char** argv) {
                 server.Display().c_str(), serverOptions.screen.c_str(), options.windowManager ? " + openbox" : "",
                 options.compositor ? " + xcompmgr" : "", *options.x, *options.y, options.colour->Hex().c_str(),
                 options.importProbe ? "import" : "xlib", options.runs, options.warmup);
-    std::printf("  command:  %s\n  baseline: %s\n", Describe(options.command).c_str(),
-                Describe(options.baseline).c_str());
+    std::vector<Program> programs = MakePrograms(options, scratch + "/app");
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      std::printf("  %s %s\n", i == 0 ? "command: " : "baseline:", Describe(programs[i].argv).c_str());
+    }
     std::fflush(stdout);
 
-    Program commandProgram{options.command, std::nullopt};
-    Program baselineProgram{options.baseline, std::nullopt};
     for (int i = 0; i < options.warmup; ++i) {
-      bench.Run(commandProgram);
-      bench.Run(baselineProgram);
+      for (Program& program : programs) bench.Run(program);
     }
-    Series command;
-    Series baseline;
     for (int i = 0; i < options.runs; ++i) {
-      // Alternating which goes first as well keeps a slow drift from
-      // favouring either.
-      if (i % 2 == 0) {
-        command.Add(bench.Run(commandProgram));
-        baseline.Add(bench.Run(baselineProgram));
-      } else {
-        baseline.Add(bench.Run(baselineProgram));
-        command.Add(bench.Run(commandProgram));
+      // Each round starts with the next program, so that a slow drift in
+      // the machine's load does not always meet the same one first.
+      for (std::size_t k = 0; k < programs.size(); ++k) {
+        Program& program = programs[(i + k) % programs.size()];
+        program.series.Add(bench.Run(program));
       }
     }
 
-    std::printf("\n%-20s %26s %34s\n", "", "start to pixels seen (ms)", "start to first frame printed (ms)");
-    std::printf("%-20s %12s %13s %16s %17s\n", "", "min", "median", "min", "median");
-    auto row = [](const char* name, const Series& s) {
-      std::printf("%-20s %12s %13s %16s %17s\n", name, Column(s.toPixels, false).c_str(),
-                  Column(s.toPixels, true).c_str(), Column(s.selfReported, false).c_str(),
-                  Column(s.selfReported, true).c_str());
+    const Program& command = programs.front();
+    int width = 20;
+    for (const Program& program : programs) {
+      width = std::max(width, static_cast<int>((command.label + " / " + program.label).size()));
+    }
+    auto row = [width](const std::string& name, const std::string& a, const std::string& b, const std::string& c,
+                       const std::string& d) {
+      std::printf("%-*s %12s %13s %16s %17s\n", width, name.c_str(), a.c_str(), b.c_str(), c.c_str(), d.c_str());
     };
-    row("command", command);
-    row("baseline", baseline);
-    std::printf("%-20s %12s %13s %16s %17s\n", "command / baseline",
-                Ratio(command.toPixels, baseline.toPixels, false).c_str(),
-                Ratio(command.toPixels, baseline.toPixels, true).c_str(),
-                Ratio(command.selfReported, baseline.selfReported, false).c_str(),
-                Ratio(command.selfReported, baseline.selfReported, true).c_str());
+    std::printf("\n%-*s %26s %34s\n", width, "", "start to pixels seen (ms)", "start to first frame printed (ms)");
+    row("", "min", "median", "min", "median");
+    for (const Program& program : programs) {
+      const Series& s = program.series;
+      row(program.label, Column(s.toPixels, false), Column(s.toPixels, true), Column(s.selfReported, false),
+          Column(s.selfReported, true));
+    }
+    for (std::size_t i = 1; i < programs.size(); ++i) {
+      const Series& a = command.series;
+      const Series& b = programs[i].series;
+      row(command.label + " / " + programs[i].label, Ratio(a.toPixels, b.toPixels, false),
+          Ratio(a.toPixels, b.toPixels, true), Ratio(a.selfReported, b.selfReported, false),
+          Ratio(a.selfReported, b.selfReported, true));
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "startup_bench: %s\n", e.what());
     status = 1;

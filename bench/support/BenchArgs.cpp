@@ -41,6 +41,21 @@ std::vector<std::string> BenchArgs::Rest() {
   return rest;
 }
 
+std::vector<std::vector<std::string>> BenchArgs::RestInGroups(const std::string& separator) {
+  std::vector<std::vector<std::string>> groups;
+  std::vector<std::string> rest = Rest();
+  if (rest.empty()) return groups;
+  groups.emplace_back();
+  for (std::string& arg : rest) {
+    if (arg == separator) groups.emplace_back();
+    else groups.back().push_back(std::move(arg));
+  }
+  for (const std::vector<std::string>& group : groups) {
+    if (group.empty()) Usage("nothing before, between or after " + separator);
+  }
+  return groups;
+}
+
 void BenchArgs::Usage(const std::string& problem) const {
   std::fprintf(stderr, "%s: %s\n%s", m_program.c_str(), problem.c_str(), m_usage.c_str());
   std::exit(2);

@@ -26,6 +26,11 @@ class BenchArgs {
   int IntValue(int least);
   // Every argument after the current one, all stepped over.
   std::vector<std::string> Rest();
+  // Rest(), cut into the groups between the arguments equal to `separator`,
+  // such as several commands each ended by "--": none when there is no
+  // argument left. An empty group (a separator first, last or after
+  // another) ends the program with the usage.
+  std::vector<std::vector<std::string>> RestInGroups(const std::string& separator);
 
   [[noreturn]] void Usage(const std::string& problem) const;
 

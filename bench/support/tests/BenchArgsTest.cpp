@@ -50,6 +50,44 @@ TEST(BenchArgsTest, RestIsWhatFollowsTheCurrentArgument) {
   EXPECT_FALSE(args.Next());
 }
 
+// Skips to the first "--" and reads what follows it in groups.
+std::vector<std::vector<std::string>> GroupsAfterOptions(std::vector<std::string> words) {
+  words.insert(words.begin(), {"some_bench", "--n", "1", "--"});
+  Argv argv(std::move(words));
+  BenchArgs args = Make(argv);
+  while (args.Next() && args.Current() != "--") {
+  }
+  return args.RestInGroups("--");
+}
+
+TEST(BenchArgsTest, RestInGroupsCutsAtEachSeparator) {
+  using Groups = std::vector<std::vector<std::string>>;
+  struct Case {
+    std::vector<std::string> words;
+    Groups groups;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"cmd"}, {{"cmd"}}},
+      {{"cmd", "-x", "1"}, {{"cmd", "-x", "1"}}},
+      {{"cmd", "--", "base"}, {{"cmd"}, {"base"}}},
+      {{"cmd", "a", "--", "base", "b", "--", "other", "c", "d"}, {{"cmd", "a"}, {"base", "b"}, {"other", "c", "d"}}},
+      // Only the exact separator cuts: other dashes are the programs' own.
+      {{"cmd", "---", "-", "--x"}, {{"cmd", "---", "-", "--x"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GroupsAfterOptions(c.words), c.groups) << testing::PrintToString(c.words);
+}
+
+TEST(BenchArgsDeathTest, AnEmptyGroupEndsTheProgramWithTheUsage) {
+  const std::vector<std::string> cases[] = {
+      {"--"}, {"--", "cmd"}, {"cmd", "--"}, {"cmd", "--", "--", "base"}, {"cmd", "--", "base", "--"}};
+  for (const std::vector<std::string>& words : cases) {
+    EXPECT_EXIT(GroupsAfterOptions(words), testing::ExitedWithCode(2),
+                "^some_bench: nothing before, between or after --\nusage: some_bench")
+        << testing::PrintToString(words);
+  }
+}
+
 TEST(BenchArgsTest, WholeNumbersAtTheLeastGiven) {
   struct Case {
     const char* text;
