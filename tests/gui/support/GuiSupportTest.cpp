@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "tests/gui/support/ChildProcess.h"
+#include "tests/gui/support/ProcessTable.h"
 #include "tests/gui/support/Screenshot.h"
+#include "tests/gui/support/WaylandSession.h"
 #include "tests/gui/support/X11Probe.h"
 #include "tests/gui/support/XServer.h"
 
@@ -50,7 +52,7 @@ bool FileHasLine(const std::string& path, const std::string& line) {
   return false;
 }
 
-XServerOptions DesktopOptions(bool windowManager, bool compositor) {
+XServerOptions DesktopOptions(WindowManager windowManager, bool compositor) {
   XServerOptions options;
   options.windowManager = windowManager;
   options.compositor = compositor;
@@ -248,7 +250,7 @@ TEST(XServerTest, StartsOnAFreeDisplayAndEndsEverythingItStarted) {
   pid_t manager = -1;
   pid_t compositor = -1;
   {
-    XServer first(DesktopOptions(true, true));
+    XServer first(DesktopOptions(WindowManager::Openbox, true));
     // A second one at the same time, as parallel tests have them.
     XServer second;
     ASSERT_EQ(first.Display().rfind(":", 0), 0u);
@@ -276,9 +278,73 @@ TEST(XServerTest, TheWindowManagerAndCompositorRunOnlyWhenAskedFor) {
   EXPECT_EQ(plain.WindowManagerPid(), -1);
   EXPECT_EQ(plain.CompositorPid(), -1);
 
-  XServer desktop(DesktopOptions(true, true));
+  XServer desktop(DesktopOptions(WindowManager::Openbox, true));
   EXPECT_TRUE(WindowManagerRuns(desktop.Display()));
   EXPECT_TRUE(SelectionHasOwner(desktop.Display(), "_NET_WM_CM_S0"));
+
+  // Two compositors on one screen would fight over it.
+  EXPECT_THROW(XServer(DesktopOptions(WindowManager::Xfwm4, true)), std::invalid_argument);
+}
+
+// The processes whose environment holds entry, such as the private settings
+// folder that xfwm4, its bus and the settings daemon the bus starts share.
+std::vector<pid_t> ProcessesWithEnvironment(const std::string& entry) {
+  std::vector<pid_t> found;
+  for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = process.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos || HasEnded(std::stoi(name))) continue;
+    const std::string environment = ReadFile(process.path() / "environ");
+    std::istringstream entries(environment);
+    for (std::string e; std::getline(entries, e, '\0');) {
+      if (e == entry) found.push_back(std::stoi(name));
+    }
+  }
+  return found;
+}
+
+TEST(XServerTest, Xfwm4ComposesOnAPrivateBusAndLeavesNothingBehind) {
+  std::vector<pid_t> started;
+  pid_t manager = -1;
+  {
+    XServer desktop(DesktopOptions(WindowManager::Xfwm4, false));
+    EXPECT_TRUE(WindowManagerRuns(desktop.Display()));
+    EXPECT_TRUE(SelectionHasOwner(desktop.Display(), "_NET_WM_CM_S0"));
+    EXPECT_EQ(desktop.CompositorPid(), -1);
+    manager = desktop.WindowManagerPid();
+    // xfwm4, its bus and the settings daemon the bus started, and nothing
+    // that found another bus or started one of its own.
+    started = ProcessesWithEnvironment("XDG_CONFIG_HOME=" + desktop.LogDirectory() + "/xfwm4-config");
+    std::sort(started.begin(), started.end());
+    EXPECT_EQ(started.size(), 3u);
+    EXPECT_TRUE(std::binary_search(started.begin(), started.end(), manager));
+    EXPECT_TRUE(std::binary_search(started.begin(), started.end(), desktop.SessionBusPid()));
+  }
+  for (const pid_t pid : started) EXPECT_TRUE(HasEnded(pid)) << pid;
+}
+
+TEST(XServerTest, Xfwm4TakesNoKeysFromTheWindowsUnderTest) {
+  XServer server(DesktopOptions(WindowManager::Xfwm4, false));
+  X11Probe probe(server.Display());
+  ScratchDir dir;
+  SpawnOptions options = server.ClientOptions();
+  options.stdoutPath = dir / "events";
+  options.stderrPath = dir / "errors";
+  ChildProcess window({TEST_WINDOW_PATH, "gui support keys", "202020", "10", "10", "200", "100"}, options);
+  const std::optional<WindowId> id = probe.WaitForWindowByName("gui support keys", kDeadline);
+  ASSERT_TRUE(id) << ReadFile(dir / "errors");
+  ASSERT_TRUE(probe.Focus(*id));
+  // Its usual chords close a window, switch the window or the workspace,
+  // open its window menu and move or resize a window.
+  for (const char* chord : {"alt+F4", "alt+Tab", "ctrl+F2", "alt+space", "alt+F7", "alt+F8"}) {
+    ASSERT_TRUE(probe.Key(chord)) << chord;
+  }
+  ASSERT_TRUE(probe.Key("Return"));
+  EXPECT_TRUE(WaitFor([&] { return FileHasLine(dir / "events", "key-press Return"); }, kDeadline))
+      << ReadFile(dir / "events");
+  for (const char* key : {"F4", "Tab", "F2", "space", "F7", "F8"}) {
+    EXPECT_TRUE(FileHasLine(dir / "events", std::string("key-press ") + key)) << key << "\n" << ReadFile(dir / "events");
+  }
+  EXPECT_TRUE(window.IsRunning());
 }
 
 TEST(XServerTest, CapturesTheWholeScreenAtItsSize) {
@@ -325,7 +391,7 @@ TEST(X11ProbeTest, FindsWindowsByTheirExactNameOnly) {
 
 struct Desktop {
   const char* name;
-  bool windowManager;
+  WindowManager windowManager;
   bool compositor;
 };
 
@@ -412,9 +478,94 @@ TEST_P(DesktopTest, FindsMeasuresSeesClicksAndClosesAWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest,
-                         testing::Values(Desktop{"bare", false, false}, Desktop{"openbox", true, false},
-                                         Desktop{"xcompmgr", false, true}, Desktop{"openbox_xcompmgr", true, true}),
+                         testing::Values(Desktop{"bare", WindowManager::Off, false},
+                                         Desktop{"openbox", WindowManager::Openbox, false},
+                                         Desktop{"xcompmgr", WindowManager::Off, true},
+                                         Desktop{"openbox_xcompmgr", WindowManager::Openbox, true},
+                                         Desktop{"xfwm4", WindowManager::Xfwm4, false}),
                          [](const testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A headless Wayland session, with programs on both of its roads: as Wayland
+// clients, and as X clients of its XWayland server
+
+struct Road {
+  const char* name;
+  const char* gdkBackend;
+  const char* shell;  // as sway's tree calls it
+};
+
+void PrintTo(const Road& road, std::ostream* out) { *out << road.name; }
+
+class WaylandRoadTest : public testing::TestWithParam<Road> {};
+
+TEST_P(WaylandRoadTest, ShowsAWindowWhereTheTreeSaysAndEndsEverythingItStarted) {
+  const std::vector<std::string> missing = WaylandSession::MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << Describe(missing) << " (tools/install-deps installs them)";
+  const Road road = GetParam();
+  ScratchDir dir;
+  const std::string title = std::string("gui support wayland ") + road.name;
+  const Rgba colour{0x8b, 0x2e, 0x57, 255};
+  pid_t sway = -1;
+  std::vector<pid_t> helpers;
+  {
+    WaylandSession session;
+    sway = session.SwayPid();
+    EXPECT_EQ(session.WaylandDisplay().rfind("wayland-", 0), 0u);
+    EXPECT_EQ(session.XDisplay().rfind(":", 0), 0u);
+    SpawnOptions options = session.ClientOptions();
+    options.env.push_back({"GDK_BACKEND", road.gdkBackend});
+    options.stdoutPath = dir / "events";
+    options.stderrPath = dir / "errors";
+    ChildProcess window(session.ClientCommand({TEST_WINDOW_PATH, title, "8b2e57", "10", "10", "300", "200"}),
+                        options);
+
+    std::optional<SwayWindow> shown;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          for (const SwayWindow& w : session.Windows()) {
+            if (w.name == title) shown = w;
+          }
+          return shown.has_value();
+        },
+        kDeadline, 50ms))
+        << ReadFile(dir / "errors");
+    // The program kept its process id through the change of user.
+    EXPECT_EQ(shown->pid, window.Pid());
+    EXPECT_EQ(shown->shell, road.shell);
+    EXPECT_EQ(shown->width, 300);
+    EXPECT_EQ(shown->height, 200);
+
+    // Drawn is not yet on the output: wait for the colour itself, inside the
+    // window's place to its edges and not beyond them.
+    auto at = [&](const Screenshot& shot, int x, int y) { return shot.PixelAt(shown->x + x, shown->y + y); };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const Screenshot shot = session.Shoot(dir / "screen.png");
+          return at(shot, 150, 100) == colour && at(shot, 0, 0) == colour && at(shot, 299, 199) == colour;
+        },
+        kDeadline, 100ms));
+    const Screenshot shot = session.Shoot(dir / "screen.png");
+    EXPECT_EQ(shot.Width(), 1600);
+    EXPECT_EQ(shot.Height(), 900);
+    EXPECT_NE(at(shot, -1, 100), colour);
+    EXPECT_NE(at(shot, 300, 100), colour);
+    EXPECT_NE(at(shot, 150, 200), colour);
+
+    // sway's helpers (its XWayland server among them, once an X client has
+    // connected) must end with it.
+    helpers = session.HelperPids();
+    if (std::string(road.gdkBackend) == "x11") {
+      EXPECT_FALSE(helpers.empty());
+    }
+  }
+  EXPECT_TRUE(HasEnded(sway));
+  for (const pid_t pid : helpers) EXPECT_TRUE(HasEnded(pid)) << pid;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, WaylandRoadTest,
+                         testing::Values(Road{"xwayland", "x11", "xwayland"}, Road{"wayland", "wayland", "xdg_shell"}),
+                         [](const testing::TestParamInfo<Road>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // The test program starts itself as a child for the cases above that need a

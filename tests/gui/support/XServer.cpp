@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/gui/support/SessionBus.h"
 #include "tests/gui/support/X11Probe.h"
 #include "tests/gui/support/XlibDisplay.h"
 
@@ -35,6 +36,44 @@ constexpr const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
   <desktops><number>1</number></desktops>
   <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
 </openbox_config>
+)";
+
+// xfwm4 reads its settings from xfconf, whose daemon the private session
+// bus starts with XDG_CONFIG_HOME and XDG_CONFIG_DIRS pointing here only, so
+// neither the developer's settings nor the system's defaults apply. Windows
+// are focused when they appear, focus stealing prevention is off (it would
+// keep a test's window from the focus it asks for), and the wheel and the
+// Alt key mean nothing to the window manager, so that synthetic input only
+// ever reaches the windows under test.
+constexpr const char* kXfwm4Settings = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfwm4" version="1.0">
+  <property name="general" type="empty">
+    <property name="use_compositing" type="bool" value="true"/>
+    <property name="vblank_mode" type="string" value="off"/>
+    <property name="focus_new" type="bool" value="true"/>
+    <property name="prevent_focus_stealing" type="bool" value="false"/>
+    <property name="click_to_focus" type="bool" value="true"/>
+    <property name="placement_mode" type="string" value="center"/>
+    <property name="workspace_count" type="int" value="1"/>
+    <property name="easy_click" type="string" value="none"/>
+    <property name="zoom_desktop" type="bool" value="false"/>
+    <property name="scroll_workspaces" type="bool" value="false"/>
+    <property name="mousewheel_rollup" type="bool" value="false"/>
+    <property name="cycle_preview" type="bool" value="false"/>
+  </property>
+</channel>
+)";
+
+// No key bindings at all. "override" marks the empty set as chosen, so that
+// xfwm4 does not fill it with its defaults.
+constexpr const char* kXfwm4Shortcuts = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-keyboard-shortcuts" version="1.0">
+  <property name="xfwm4" type="empty">
+    <property name="custom" type="empty">
+      <property name="override" type="bool" value="true"/>
+    </property>
+  </property>
+</channel>
 )";
 
 Window WindowProperty(::Display* d, Window window, Atom property) {
@@ -107,8 +146,13 @@ XServer::XServer(const XServerOptions& options) {
   // A constructor that throws runs no destructor, so the programs already
   // started are ended here before the error goes on.
   try {
+    const WindowManager manager = options.windowManager;
+    if (manager == WindowManager::Xfwm4 && options.compositor) {
+      throw std::invalid_argument("xfwm4 composites itself; xcompmgr cannot run beside it");
+    }
     StartServer(options);
-    if (options.windowManager) StartWindowManager(options);
+    if (manager == WindowManager::Openbox) StartOpenbox(options);
+    if (manager == WindowManager::Xfwm4) StartXfwm4(options);
     if (options.compositor) StartCompositor(options);
   } catch (...) {
     Shutdown();
@@ -117,6 +161,8 @@ XServer::XServer(const XServerOptions& options) {
 }
 
 XServer::~XServer() { Shutdown(); }
+
+pid_t XServer::SessionBusPid() const { return m_bus ? m_bus->Pid() : -1; }
 
 SpawnOptions XServer::ClientOptions() const { return X11ClientOptions(m_display); }
 
@@ -169,7 +215,7 @@ void XServer::StartServer(const XServerOptions& options) {
   }
 }
 
-void XServer::StartWindowManager(const XServerOptions& options) {
+void XServer::StartOpenbox(const XServerOptions& options) {
   const std::string config = m_logDirectory + "/openbox-rc.xml";
   std::ofstream(config) << kOpenboxConfig;
   SpawnOptions spawn = ClientOptions();
@@ -177,12 +223,54 @@ void XServer::StartWindowManager(const XServerOptions& options) {
   spawn.stdoutPath = m_logDirectory + "/openbox.log";
   spawn.stderrPath = m_logDirectory + "/openbox.err";
   m_windowManager.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--config-file", config}, spawn);
-  // Openbox announces itself once it has taken over the root window; a window
-  // mapped before that would appear unmanaged and undecided in place.
+  WaitForWindowManager("openbox", "openbox.err", options, false);
+}
+
+void XServer::StartXfwm4(const XServerOptions& options) {
+  const std::string settings = m_logDirectory + "/xfwm4-config";
+  const std::string channels = settings + "/xfce4/xfconf/xfce-perchannel-xml";
+  std::filesystem::create_directories(channels);
+  std::filesystem::create_directories(m_logDirectory + "/xfwm4-system-config");
+  std::ofstream(channels + "/xfwm4.xml") << kXfwm4Settings;
+  std::ofstream(channels + "/xfce4-keyboard-shortcuts.xml") << kXfwm4Shortcuts;
+  const std::vector<std::pair<std::string, std::string>> privateSettings{
+      {"XDG_CONFIG_HOME", settings},
+      {"XDG_CONFIG_DIRS", m_logDirectory + "/xfwm4-system-config"},
+      {"XDG_CACHE_HOME", m_logDirectory + "/xfwm4-cache"},
+      {"HOME", m_logDirectory}};
+  // Without a bus of its own, xfconf would look for the developer's, or have
+  // dbus-launch start one that outlives the test.
+  m_bus = std::make_unique<SessionBus>(privateSettings, m_logDirectory + "/dbus.err", options.deadline);
+
+  SpawnOptions spawn = ClientOptions();
+  spawn.env.insert(spawn.env.end(), privateSettings.begin(), privateSettings.end());
+  spawn.env.push_back({"DBUS_SESSION_BUS_ADDRESS", m_bus->Address()});
+  spawn.unsetEnv.push_back("SESSION_MANAGER");
+  spawn.stdinPath = "/dev/null";
+  spawn.stdoutPath = m_logDirectory + "/xfwm4.log";
+  spawn.stderrPath = m_logDirectory + "/xfwm4.err";
+  // vblank off: Xvfb has no display to keep pace with, and GLX there is a
+  // software one.
+  m_windowManager.emplace(
+      std::vector<std::string>{"xfwm4", "--compositor=on", "--vblank=off", "--sm-client-disable"}, spawn);
+  WaitForWindowManager("xfwm4", "xfwm4.err", options, true);
+  // xfwm4 has read its settings by now, so the settings daemon runs.
+  m_bus->EndWithBus("org.xfce.Xfconf", options.deadline);
+}
+
+void XServer::WaitForWindowManager(const std::string& name, const std::string& log, const XServerOptions& options,
+                                   bool compositing) {
+  // A window manager announces itself once it has taken over the root
+  // window; a window mapped before that would appear unmanaged and undecided
+  // in place. One that composites also owns _NET_WM_CM_S0 once it does.
   const bool up = WaitFor(
-      [&] { return !m_windowManager->IsRunning() || WindowManagerRuns(m_display); }, options.deadline);
+      [&] {
+        return !m_windowManager->IsRunning() ||
+               (WindowManagerRuns(m_display) && (!compositing || SelectionHasOwner(m_display, "_NET_WM_CM_S0")));
+      },
+      options.deadline);
   if (!up || !m_windowManager->IsRunning()) {
-    throw std::runtime_error("openbox did not take over " + m_display + LogTail("openbox.err"));
+    throw std::runtime_error(name + " did not take over " + m_display + LogTail(log));
   }
 }
 
@@ -206,6 +294,7 @@ void XServer::Shutdown() {
   // and fills the logs with connection errors.
   if (m_compositor) m_compositor->Terminate();
   if (m_windowManager) m_windowManager->Terminate();
+  m_bus.reset();
   if (m_server) m_server->Terminate();
   m_compositor.reset();
   m_windowManager.reset();

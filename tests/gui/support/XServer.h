@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <concepts>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,12 +10,33 @@
 
 namespace guitest {
 
+class SessionBus;
+
+// The window managers a test can have windows placed, framed and focused by.
+// openbox is a plain one; xfwm4 runs with its own compositor, as on an Xfce
+// desktop, so it also blends windows with per-pixel alpha. (No window
+// manager is "Off", as Xlib takes "None" for a macro.)
+enum class WindowManager { Off, Openbox, Xfwm4 };
+
+// Which window manager runs. A bool still reads as it did when openbox was
+// the only choice: true is openbox.
+class WindowManagerChoice {
+ public:
+  constexpr WindowManagerChoice(WindowManager kind = WindowManager::Off) : m_kind(kind) {}
+  template <std::same_as<bool> Bool>
+  constexpr WindowManagerChoice(Bool openbox) : m_kind(openbox ? WindowManager::Openbox : WindowManager::Off) {}
+  constexpr operator WindowManager() const { return m_kind; }
+
+ private:
+  WindowManager m_kind;
+};
+
 struct XServerOptions {
   // Xvfb's screen 0, WIDTHxHEIGHTxDEPTH.
   std::string screen = "1600x900x24";
-  // openbox, so that windows are placed, framed and focused as on a desktop.
-  bool windowManager = false;
-  // xcompmgr, so that windows with per-pixel alpha are blended as on a desktop.
+  WindowManagerChoice windowManager;
+  // xcompmgr, so that windows with per-pixel alpha are blended as on a
+  // desktop. Not with xfwm4, which composites itself.
   bool compositor = false;
   // For each of the programs to be up and serving.
   std::chrono::milliseconds deadline = std::chrono::seconds(20);
@@ -39,7 +62,10 @@ class XServer {
 
   pid_t ServerPid() const { return m_server ? m_server->Pid() : -1; }
   pid_t WindowManagerPid() const { return m_windowManager ? m_windowManager->Pid() : -1; }
+  // xcompmgr's; xfwm4 composites in its own process.
   pid_t CompositorPid() const { return m_compositor ? m_compositor->Pid() : -1; }
+  // The private bus xfwm4 reads its settings over; -1 without one.
+  pid_t SessionBusPid() const;
   const std::string& LogDirectory() const { return m_logDirectory; }
 
   // Whether the server still accepts a connection.
@@ -47,7 +73,10 @@ class XServer {
 
  private:
   void StartServer(const XServerOptions& options);
-  void StartWindowManager(const XServerOptions& options);
+  void StartOpenbox(const XServerOptions& options);
+  void StartXfwm4(const XServerOptions& options);
+  void WaitForWindowManager(const std::string& name, const std::string& log, const XServerOptions& options,
+                            bool compositing);
   void StartCompositor(const XServerOptions& options);
   void Shutdown();
   std::string LogTail(const std::string& name) const;
@@ -56,6 +85,7 @@ class XServer {
   bool m_ownsLogDirectory = false;
   std::string m_display;
   std::optional<ChildProcess> m_server;
+  std::unique_ptr<SessionBus> m_bus;
   std::optional<ChildProcess> m_windowManager;
   std::optional<ChildProcess> m_compositor;
 };
