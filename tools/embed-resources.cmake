@@ -1,5 +1,8 @@
 # Writes a C++ source that holds resource files as byte arrays and a table of
-# them by type and id. Run as: cmake -DOUTPUT=file.cpp -DENTRIES="Type:id:path;..." -P this-file
+# them by type, id and scale. Run as:
+#   cmake -DOUTPUT=file.cpp -DENTRIES="Type:id:path;Type:id@2:path;..." -P this-file
+# An id alone is the scale-1 resource; "id@2" is the same resource with twice
+# the pixels each way.
 include(${CMAKE_CURRENT_LIST_DIR}/cmake/BytesAsArray.cmake)
 set(body "// Generated from the files in res/; do not edit.\n#include \"platform/gui/Resources.h\"\n\nnamespace {\n")
 set(table "")
@@ -9,9 +12,16 @@ foreach(entry IN LISTS ENTRIES)
   list(GET fields 0 type)
   list(GET fields 1 id)
   list(GET fields 2 path)
+  set(scale 1)
+  if(id MATCHES "^([0-9]+)@([0-9]+)$")
+    set(id "${CMAKE_MATCH_1}")
+    set(scale "${CMAKE_MATCH_2}")
+  elseif(NOT id MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "resource entry \"${entry}\": the id must be a number, optionally followed by @scale")
+  endif()
   bytes_as_array("${path}" "kData${index}" definition size)
   string(APPEND body "${definition}")
-  string(APPEND table "    {ResourceType::${type}, ${id}, kData${index}, ${size}},\n")
+  string(APPEND table "    {ResourceType::${type}, ${id}, kData${index}, ${size}, ${scale}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 string(APPEND body "const ResourceEntry kEntries[] = {\n${table}};\n}  // namespace\n\n")

@@ -2,6 +2,12 @@
 // the resources compiled into the program. No display is needed.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstring>
+#include <memory>
+#include <span>
+
 #include "gfx/CGdiPlusPngResource.h"
 #include "gfx/LoadPngImage.h"
 #include "gfx/UpdateLayeredTool.h"
@@ -19,6 +25,24 @@ const ResourceEntry kBrokenEntries[] = {
 };
 const ResourceModule kBroken{kBrokenEntries, 3};
 
+struct SurfaceRelease {
+  void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
+
+// Decodes PNG bytes with cairo, straight from the resource table, whatever
+// the resource's type says the launcher does with it.
+Surface DecodePng(std::span<const unsigned char> bytes) {
+  auto read = [](void* closure, unsigned char* out, unsigned int length) {
+    auto* rest = static_cast<std::span<const unsigned char>*>(closure);
+    if (length > rest->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, rest->data(), length);
+    *rest = rest->subspan(length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  return Surface(cairo_image_surface_create_from_png_stream(read, &bytes));
+}
+
 TEST(ResourceImages, EveryImageDecodesAtItsSize) {
   const struct {
     int id;
@@ -32,6 +56,65 @@ TEST(ResourceImages, EveryImageDecodesAtItsSize) {
     EXPECT_EQ(image->GetHeight(), c.height) << c.id;
     EXPECT_EQ(image->GetLastStatus(), Gdiplus::Ok);
   }
+}
+
+// Every image the launcher draws comes at 2x too, under the same type and id,
+// so that a doubled screen never has to enlarge a 1x image.
+TEST(ResourceImages, EveryImageHasATwoXImageOfTwiceTheSize) {
+  const struct {
+    ResourceType type;
+    int id;
+  } images[] = {{ResourceType::Png, 155}, {ResourceType::Png, 160},    {ResourceType::Png, 162},
+                {ResourceType::Png, 175}, {ResourceType::Png, 176},    {ResourceType::Bitmap, 177},
+                {ResourceType::Icon, 128}};
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.id);
+    const auto one = FindResourceData(&kLauncherResources, image.type, image.id, 1);
+    const auto two = FindResourceData(&kLauncherResources, image.type, image.id, 2);
+    ASSERT_TRUE(one && two);
+    EXPECT_NE(one->data(), two->data());
+    const Surface small = DecodePng(*one), large = DecodePng(*two);
+    ASSERT_EQ(cairo_surface_status(small.get()), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_surface_status(large.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(large.get()), 2 * cairo_image_surface_get_width(small.get()));
+    EXPECT_EQ(cairo_image_surface_get_height(large.get()), 2 * cairo_image_surface_get_height(small.get()));
+    EXPECT_EQ(cairo_image_surface_get_format(large.get()), cairo_image_surface_get_format(small.get()));
+  }
+  // The 1x images keep the size the windows are laid out for.
+  const Surface skin = DecodePng(*FindResourceData(&kLauncherResources, ResourceType::Png, 155));
+  EXPECT_EQ(cairo_image_surface_get_width(skin.get()), 1334);
+  // Dialog templates have no scale but 1.
+  EXPECT_TRUE(FindResourceData(&kLauncherResources, ResourceType::Dialog, 102));
+  EXPECT_FALSE(FindResourceData(&kLauncherResources, ResourceType::Dialog, 102, 2));
+}
+
+// A lookup by scale gives exactly that scale; the lookup without one gives
+// scale 1, wherever the entries stand in the table.
+TEST(ResourceImages, FindResourceDataMatchesTheScaleExactly) {
+  const unsigned char one[] = {1}, two[] = {2, 2};
+  const ResourceEntry entries[] = {
+      {ResourceType::Png, 5, two, sizeof two, 2},
+      {ResourceType::Png, 5, one, sizeof one, 1},
+      {ResourceType::Png, 6, two, sizeof two, 2},
+      {ResourceType::Png, 7, one, sizeof one},
+  };
+  const ResourceModule module{entries, std::size(entries)};
+  const struct {
+    int id;
+    int scale;
+    const unsigned char* expected;  // nullptr: none
+  } cases[] = {{5, 1, one}, {5, 2, two}, {5, 3, nullptr}, {6, 1, nullptr},
+               {6, 2, two}, {7, 1, one}, {7, 2, nullptr}, {8, 1, nullptr}};
+  for (const auto& c : cases) {
+    const auto found = FindResourceData(&module, ResourceType::Png, c.id, c.scale);
+    EXPECT_EQ(found ? found->data() : nullptr, c.expected) << c.id << " at " << c.scale;
+    if (c.scale == 1) {
+      const auto plain = FindResourceData(&module, ResourceType::Png, c.id);
+      EXPECT_EQ(plain ? plain->data() : nullptr, c.expected) << c.id << " without a scale";
+    }
+  }
+  EXPECT_FALSE(FindResourceData(&module, ResourceType::Bitmap, 5, 1));
+  EXPECT_FALSE(FindResourceData(nullptr, ResourceType::Png, 5, 1));
 }
 
 TEST(ResourceImages, LoadPngImageGivesNullForMissingAndEmptyForUndecodable) {

@@ -19,8 +19,9 @@ constexpr ButtonState kStates[kButtonStates] = {ButtonState::Normal, ButtonState
                                                 ButtonState::Disabled};
 
 // Draws each state's frame with `drawFrame`, the frame's origin at its own top-left.
-Surface DrawStrip(int width, int frameHeight, const std::function<void(cairo_t*, ButtonState)>& drawFrame) {
-  Surface image = NewImage(CAIRO_FORMAT_ARGB32, width, frameHeight * kButtonStates);
+Surface DrawStrip(int width, int frameHeight, int scale,
+                  const std::function<void(cairo_t*, ButtonState)>& drawFrame) {
+  Surface image = NewImage(CAIRO_FORMAT_ARGB32, width, frameHeight * kButtonStates, scale);
   Context context = NewContext(image);
   cairo_t* cr = context.get();
   for (int i = 0; i < kButtonStates; ++i) {
@@ -176,7 +177,7 @@ void DrawTextButton(cairo_t* cr, const PlateLook& look, bool pressed, const char
 
 }  // namespace
 
-Surface DrawCloseButton() {
+Surface DrawCloseButton(int scale) {
   // The close button warms to ember red under the mouse: it ends the program.
   const RoundPalette looks{
       kNightFace,
@@ -184,26 +185,26 @@ Surface DrawCloseButton() {
       {Hex(0x6e1a22), Hex(0x2a070c), kGold, Hex(0x5e3f0c), Hex(0xd9c38a), Hex(0, 0), 0},
   };
   const PixelRect r = skin::kCloseButton;
-  return DrawStrip(r.w, r.h, [&](cairo_t* cr, ButtonState state) {
+  return DrawStrip(r.w, r.h, scale, [&](cairo_t* cr, ButtonState state) {
     DrawRoundButton(cr, r.w, 22, LookFor(looks, state), state == ButtonState::Pressed, AddCross);
   });
 }
 
-Surface DrawMinimizeButton() {
+Surface DrawMinimizeButton(int scale) {
   const RoundPalette looks{
       kNightFace,
       {Hex(0x4fb6c8), Hex(0x0f3e4e), Hex(0xfff2c4), kGold, Hex(0xffffff), Hex(0x5fe6f2, 0.75), 0.35},
       {Hex(0x143e4c), Hex(0x04121a), kGold, Hex(0x5e3f0c), Hex(0xd9c38a), Hex(0, 0), 0},
   };
   const PixelRect r = skin::kMinimizeButton;
-  return DrawStrip(r.w, r.h, [&](cairo_t* cr, ButtonState state) {
+  return DrawStrip(r.w, r.h, scale, [&](cairo_t* cr, ButtonState state) {
     DrawRoundButton(cr, r.w, 15.5, LookFor(looks, state), state == ButtonState::Pressed, AddBar);
   });
 }
 
-Surface DrawConfirmButton() {
+Surface DrawConfirmButton(int scale) {
   const PixelRect r = confirm_dialog::kConfirmButton;
-  return DrawStrip(r.w, r.h, [](cairo_t* cr, ButtonState state) {
+  return DrawStrip(r.w, r.h, scale, [](cairo_t* cr, ButtonState state) {
     switch (state) {
       case ButtonState::Normal:
         DrawTextButton(cr, {Hex(0xf8dc94), Hex(0xd8a746), Hex(0xb0791f), Hex(0x5a3b0a), Hex(0xfff1c2, 0.45),
@@ -229,9 +230,9 @@ Surface DrawConfirmButton() {
   });
 }
 
-Surface DrawCancelButton() {
+Surface DrawCancelButton(int scale) {
   const PixelRect r = confirm_dialog::kCancelButton;
-  return DrawStrip(r.w, r.h, [](cairo_t* cr, ButtonState state) {
+  return DrawStrip(r.w, r.h, scale, [](cairo_t* cr, ButtonState state) {
     switch (state) {
       case ButtonState::Normal:
         DrawTextButton(cr, {Hex(0x3a5e72), Hex(0x22394a), Hex(0x182b3a), Hex(0x050d14), kGold.WithAlpha(0.35),

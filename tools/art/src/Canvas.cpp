@@ -1,5 +1,6 @@
 #include "Canvas.h"
 
+#include <cstddef>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -23,12 +24,17 @@ Rgba Hex(std::uint32_t rgb, double alpha) {
   return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, alpha};
 }
 
-Surface NewImage(cairo_format_t format, int width, int height) {
-  Surface s(cairo_image_surface_create(format, width, height));
+Surface NewImage(cairo_format_t format, int width, int height, int scale) {
+  if (scale < 1) throw std::invalid_argument("an image's scale must be 1 or more");
+  Surface s(cairo_image_surface_create(format, width * scale, height * scale));
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error("cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
+    throw std::runtime_error("cannot create a " + std::to_string(width * scale) + "x" +
+                             std::to_string(height * scale) +
                              " image: " + cairo_status_to_string(cairo_surface_status(s.get())));
   }
+  // The device scale reaches every context made on the surface, text
+  // included, so no drawing routine needs to know which size it draws.
+  cairo_surface_set_device_scale(s.get(), scale, scale);
   return s;
 }
 
@@ -38,6 +44,35 @@ Context NewContext(const Surface& surface) {
     throw std::runtime_error(std::string("cannot draw on an image: ") + cairo_status_to_string(cairo_status(cr.get())));
   }
   return cr;
+}
+
+void KeepClearWhereBaseIsClear(const Surface& image, const Surface& base) {
+  cairo_surface_t* big = image.get();
+  cairo_surface_t* small = base.get();
+  if (cairo_image_surface_get_format(big) != CAIRO_FORMAT_ARGB32 ||
+      cairo_image_surface_get_format(small) != CAIRO_FORMAT_ARGB32) {
+    return;
+  }
+  const int width = cairo_image_surface_get_width(small), height = cairo_image_surface_get_height(small);
+  const int scale = cairo_image_surface_get_width(big) / width;
+  if (scale < 1 || cairo_image_surface_get_width(big) != width * scale ||
+      cairo_image_surface_get_height(big) != height * scale) {
+    throw std::invalid_argument("the image is not its base drawn at a whole multiple of its size");
+  }
+  cairo_surface_flush(big);
+  cairo_surface_flush(small);
+  const unsigned char* from = cairo_image_surface_get_data(small);
+  unsigned char* to = cairo_image_surface_get_data(big);
+  const int fromStride = cairo_image_surface_get_stride(small), toStride = cairo_image_surface_get_stride(big);
+  for (int y = 0; y < height * scale; ++y) {
+    const auto* baseRow = reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y / scale) * fromStride);
+    auto* row = reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y) * toStride);
+    for (int x = 0; x < width * scale; ++x) {
+      // Premultiplied: a clear pixel is all zero.
+      if ((baseRow[x / scale] >> 24) == 0) row[x] = 0;
+    }
+  }
+  cairo_surface_mark_dirty(big);
 }
 
 void WritePng(const Surface& surface, const std::filesystem::path& file) {

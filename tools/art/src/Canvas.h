@@ -29,8 +29,19 @@ struct ColourStop {
 };
 
 // A new image of the given format, cleared to transparent (or black for RGB24).
-Surface NewImage(cairo_format_t format, int width, int height);
+// Width and height are in the art's units; the image holds `scale` pixels per
+// unit and every drawing on it is scaled to match, so that the same drawing
+// code makes the 1x image and a sharp 2x one rather than an enlarged copy.
+Surface NewImage(cairo_format_t format, int width, int height, int scale);
 Context NewContext(const Surface& surface);
+
+// Makes every pixel of `image` transparent that lies over a transparent pixel
+// of `base`, where `image` is `base` drawn again at a whole multiple of its
+// size. Antialiasing leaves a few pixels of a glow's outermost edge a shade
+// above clear at 2x where they round to clear at 1x; the launcher's window
+// takes clicks wherever its image is not clear, so this keeps the window's
+// shape the same at every scale. Images without alpha are left alone.
+void KeepClearWhereBaseIsClear(const Surface& image, const Surface& base);
 
 // Writes the surface as PNG. Throws std::runtime_error when cairo fails.
 void WritePng(const Surface& surface, const std::filesystem::path& file);

@@ -11,10 +11,10 @@
 
 using namespace palette;
 
-Surface DrawConfirmDialogBackground() {
+Surface DrawConfirmDialogBackground(int scale) {
   using namespace confirm_dialog;
   const double w = kWidth, h = kHeight, band = kTitleBand;
-  Surface image = NewImage(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  Surface image = NewImage(CAIRO_FORMAT_RGB24, kWidth, kHeight, scale);
   Context context = NewContext(image);
   cairo_t* cr = context.get();
 

@@ -27,6 +27,9 @@ struct FontOptionsRelease {
 struct FontDescriptionRelease {
   void operator()(PangoFontDescription* d) const noexcept { pango_font_description_free(d); }
 };
+struct LayoutIterRelease {
+  void operator()(PangoLayoutIter* i) const noexcept { pango_layout_iter_free(i); }
+};
 struct GObjectRelease {
   void operator()(gpointer object) const noexcept { g_object_unref(object); }
 };
@@ -41,6 +44,7 @@ using SavedPath = std::unique_ptr<cairo_path_t, PathRelease>;
 using FontOptions = std::unique_ptr<cairo_font_options_t, FontOptionsRelease>;
 using FontDescription = std::unique_ptr<PangoFontDescription, FontDescriptionRelease>;
 using Layout = std::unique_ptr<PangoLayout, GObjectRelease>;
+using LayoutIter = std::unique_ptr<PangoLayoutIter, LayoutIterRelease>;
 using PangoContextHandle = std::unique_ptr<PangoContext, GObjectRelease>;
 
 // Keeps cairo's drawing state (source, clip, transform, operator) for one

@@ -44,9 +44,9 @@ struct EmblemDetail {
   bool ornaments;     // moon, stars and the gem at the tip
 };
 
-Surface DrawEmblem(const EmblemDetail& d) {
+Surface DrawEmblem(const EmblemDetail& d, int scale) {
   const int px = static_cast<int>(d.size);
-  Surface image = NewImage(CAIRO_FORMAT_ARGB32, px, px);
+  Surface image = NewImage(CAIRO_FORMAT_ARGB32, px, px, scale);
   Context context = NewContext(image);
   cairo_t* cr = context.get();
   const double s = d.size;
@@ -155,6 +155,6 @@ Surface DrawEmblem(const EmblemDetail& d) {
 
 }  // namespace
 
-Surface DrawIcon256() { return DrawEmblem({256, 14, 7, true}); }
+Surface DrawIcon256(int scale) { return DrawEmblem({256, 14, 7, true}, scale); }
 
-Surface DrawIcon48() { return DrawEmblem({48, 3.5, 1.5, false}); }
+Surface DrawIcon48(int scale) { return DrawEmblem({48, 3.5, 1.5, false}, scale); }

@@ -523,8 +523,8 @@ void DrawCornerOrnaments(cairo_t* cr) {
 
 }  // namespace
 
-Surface DrawSkin() {
-  Surface image = NewImage(CAIRO_FORMAT_ARGB32, skin::kWidth, skin::kHeight);
+Surface DrawSkin(int scale) {
+  Surface image = NewImage(CAIRO_FORMAT_ARGB32, skin::kWidth, skin::kHeight, scale);
   Context context = NewContext(image);
   cairo_t* cr = context.get();
 

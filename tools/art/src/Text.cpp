@@ -1,7 +1,9 @@
 #include "Text.h"
 
+#include <cmath>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include <pango/pangocairo.h>
 
@@ -71,11 +73,52 @@ void AddTextPath(cairo_t* cr, const Layout& layout, double x, double y) {
   pango_cairo_layout_path(cr, layout.get());
 }
 
+namespace {
+
+// Moves a point to the nearest corner of the 1x image's pixel grid, rounding
+// halves up as cairo does. cairo's device space here leaves out the image's
+// scale, so the grid is the same at every scale.
+void SnapToUnitGrid(cairo_t* cr, double& x, double& y) {
+  cairo_user_to_device(cr, &x, &y);
+  x = std::floor(x + 0.5);
+  y = std::floor(y + 0.5);
+  cairo_device_to_user(cr, &x, &y);
+}
+
+}  // namespace
+
 void DrawAt(cairo_t* cr, const Layout& layout, double x, double y, const Rgba& colour) {
   SavedState keep(cr);
   SetColour(cr, colour);
-  cairo_move_to(cr, x, y);
-  pango_cairo_show_layout(cr, layout.get());
+  // cairo puts every glyph it fills on a whole pixel of the image, so on a 1x
+  // image a glyph moves by up to half a unit and on a 2x image by up to a
+  // quarter: the two would not line up. The glyphs are therefore placed here,
+  // each on the 1x grid, which changes nothing at 1x and draws the 2x text
+  // where the 1x text is.
+  LayoutIter iter(pango_layout_get_iter(layout.get()));
+  std::vector<cairo_glyph_t> glyphs;
+  do {
+    const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter.get());
+    if (!run) continue;  // the end of a line
+    PangoRectangle logical;
+    pango_layout_iter_get_run_extents(iter.get(), nullptr, &logical);
+    double pen = x + static_cast<double>(logical.x + run->start_x_offset) / PANGO_SCALE;
+    const double baseline =
+        y + static_cast<double>(pango_layout_iter_get_baseline(iter.get()) - run->y_offset) / PANGO_SCALE;
+    glyphs.clear();
+    for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+      const PangoGlyphInfo& glyph = run->glyphs->glyphs[i];
+      if (glyph.glyph != PANGO_GLYPH_EMPTY && !(glyph.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
+        double gx = pen + static_cast<double>(glyph.geometry.x_offset) / PANGO_SCALE;
+        double gy = baseline + static_cast<double>(glyph.geometry.y_offset) / PANGO_SCALE;
+        SnapToUnitGrid(cr, gx, gy);
+        glyphs.push_back({glyph.glyph, gx, gy});
+      }
+      pen += static_cast<double>(glyph.geometry.width) / PANGO_SCALE;
+    }
+    cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font)));
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  } while (pango_layout_iter_next_run(iter.get()));
 }
 
 void DrawCentred(cairo_t* cr, const Layout& layout, double cx, double cy, const Rgba& colour) {

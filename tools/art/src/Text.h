@@ -41,7 +41,9 @@ void OriginForCentre(const Layout& layout, double cx, double cy, double& x, doub
 // Adds the outlines of the glyphs, with the layout's origin at (x, y).
 void AddTextPath(cairo_t* cr, const Layout& layout, double x, double y);
 
-// Fills the text in one colour with the layout's origin at (x, y).
+// Fills the text in one colour with the layout's origin at (x, y), every
+// glyph on the 1x pixel grid so that the text sits at the same spot at every
+// scale.
 void DrawAt(cairo_t* cr, const Layout& layout, double x, double y, const Rgba& colour);
 
 // Fills the text in one colour with its ink centred on (cx, cy).

@@ -1,9 +1,11 @@
 // Runs the real make-art program into a scratch folder and reads the PNG
 // files back, checking what the launcher's window code relies on: the sizes,
 // the transparent margins, the spots for the browser and the buttons, and
-// button frames that can be told apart.
+// button frames that can be told apart, at 1x and at 2x; and that every 2x
+// image is the 1x image drawn finer, not moved or reshaped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -72,6 +75,11 @@ class Picture {
   int Alpha(int x, int y) const {
     return Format() == CAIRO_FORMAT_RGB24 ? 255 : static_cast<int>(Pixel(x, y) >> 24);
   }
+  // One premultiplied channel: 0 blue, 1 green, 2 red, 3 alpha.
+  int Channel(int x, int y, int channel) const {
+    if (channel == 3) return Alpha(x, y);
+    return static_cast<int>((Pixel(x, y) >> (8 * channel)) & 0xff);
+  }
 
  private:
   Surface m_surface;
@@ -87,13 +95,17 @@ class LauncherArtTest : public testing::Test {
     delete s_folder;
     s_folder = nullptr;
   }
-  static Picture Load(const std::string& name) { return Picture(s_folder->Path() / name); }
+  static Picture Load(const std::string& name, int scale = 1) {
+    return Picture(s_folder->Path() / ScaledName(name, scale));
+  }
 
-  // Checks a strip of four frames and that each frame's centre differs from
-  // every other frame's centre.
-  static void ExpectFourDistinctFrames(const std::string& name, int frameWidth, int frameHeight) {
-    SCOPED_TRACE(name);
-    const Picture strip = Load(name);
+  // Checks a strip of four frames (sizes in 1x units) and that each frame's
+  // centre differs from every other frame's centre.
+  static void ExpectFourDistinctFrames(const std::string& name, int scale, int frameWidth, int frameHeight) {
+    SCOPED_TRACE(ScaledName(name, scale));
+    const Picture strip = Load(name, scale);
+    frameWidth *= scale;
+    frameHeight *= scale;
     ASSERT_EQ(strip.Format(), CAIRO_FORMAT_ARGB32);
     ASSERT_EQ(strip.Width(), frameWidth);
     ASSERT_EQ(strip.Height(), frameHeight * kButtonStates);
@@ -114,7 +126,9 @@ TEST_F(LauncherArtTest, RunningAgainGivesTheSameBytes) {
   ScratchFolder again;
   RunMakeArt(again.Path());
   std::set<std::string> expected;
-  for (const ArtFile& file : LauncherArt()) expected.insert(file.name);
+  for (const ArtFile& file : LauncherArt()) {
+    for (const int scale : kArtScales) expected.insert(ScaledName(file.name, scale));
+  }
   std::set<std::string> written;
   for (const auto& entry : fs::directory_iterator(again.Path())) written.insert(entry.path().filename().string());
   EXPECT_EQ(written, expected);
@@ -126,53 +140,59 @@ TEST_F(LauncherArtTest, RunningAgainGivesTheSameBytes) {
 }
 
 TEST_F(LauncherArtTest, SkinIsShapedAroundTheBrowserAndButtons) {
-  const Picture skin = Load("skin.png");
-  ASSERT_EQ(skin.Format(), CAIRO_FORMAT_ARGB32);
-  ASSERT_EQ(skin.Width(), skin::kWidth);
-  ASSERT_EQ(skin.Height(), skin::kHeight);
+  for (const int s : kArtScales) {
+    SCOPED_TRACE(ScaledName("skin.png", s));
+    const Picture skin = Load("skin.png", s);
+    const int width = skin::kWidth * s, height = skin::kHeight * s;
+    ASSERT_EQ(skin.Format(), CAIRO_FORMAT_ARGB32);
+    ASSERT_EQ(skin.Width(), width);
+    ASSERT_EQ(skin.Height(), height);
 
-  // The margin is see-through: a ring along the edge and the four corners.
-  for (int x = 0; x < skin::kWidth; ++x) {
-    for (int y = 0; y < skin::kHeight; ++y) {
-      const bool edge = x < 10 || y < 10 || x >= skin::kWidth - 10 || y >= skin::kHeight - 10;
-      const bool corner = (x < 20 || x >= skin::kWidth - 20) && (y < 20 || y >= skin::kHeight - 20);
-      if (edge || corner) {
-        ASSERT_EQ(skin.Alpha(x, y), 0) << "at " << x << "," << y;
+    // The margin is see-through: a ring along the edge and the four corners.
+    for (int x = 0; x < width; ++x) {
+      for (int y = 0; y < height; ++y) {
+        const bool edge = x < 10 * s || y < 10 * s || x >= width - 10 * s || y >= height - 10 * s;
+        const bool corner = (x < 20 * s || x >= width - 20 * s) && (y < 20 * s || y >= height - 20 * s);
+        if (edge || corner) {
+          ASSERT_EQ(skin.Alpha(x, y), 0) << "at " << x << "," << y;
+        }
       }
     }
-  }
 
-  // The browser's rectangle is solid, so nothing shows through at its edges.
-  const PixelRect b = skin::kBrowser;
-  for (int y = b.y; y < b.y + b.h; ++y) {
-    for (int x = b.x; x < b.x + b.w; ++x) ASSERT_EQ(skin.Alpha(x, y), 255) << "at " << x << "," << y;
-  }
-
-  // The buttons sit on skin, not on the transparent margin: a click there
-  // must reach the window.
-  for (const PixelRect& r : {skin::kCloseButton, skin::kMinimizeButton}) {
-    for (int y = r.y; y < r.y + r.h; ++y) {
-      for (int x = r.x; x < r.x + r.w; ++x) ASSERT_GT(skin.Alpha(x, y), 0) << "at " << x << "," << y;
+    // The browser's rectangle is solid, so nothing shows through at its edges.
+    const PixelRect b = skin::kBrowser;
+    for (int y = b.y * s; y < (b.y + b.h) * s; ++y) {
+      for (int x = b.x * s; x < (b.x + b.w) * s; ++x) ASSERT_EQ(skin.Alpha(x, y), 255) << "at " << x << "," << y;
     }
-  }
 
-  // The rim fades: crossing the left edge goes from clear through partly
-  // covered pixels to solid.
-  std::set<int> alphas;
-  for (int x = 0; x < 60; ++x) alphas.insert(skin.Alpha(x, skin::kHeight / 2));
-  EXPECT_EQ(*alphas.begin(), 0);
-  EXPECT_EQ(*alphas.rbegin(), 255);
-  EXPECT_GE(alphas.size(), 6u);
+    // The buttons sit on skin, not on the transparent margin: a click there
+    // must reach the window.
+    for (const PixelRect& r : {skin::kCloseButton, skin::kMinimizeButton}) {
+      for (int y = r.y * s; y < (r.y + r.h) * s; ++y) {
+        for (int x = r.x * s; x < (r.x + r.w) * s; ++x) ASSERT_GT(skin.Alpha(x, y), 0) << "at " << x << "," << y;
+      }
+    }
+
+    // The rim fades: crossing the left edge goes from clear through partly
+    // covered pixels to solid.
+    std::set<int> alphas;
+    for (int x = 0; x < 60 * s; ++x) alphas.insert(skin.Alpha(x, height / 2));
+    EXPECT_EQ(*alphas.begin(), 0);
+    EXPECT_EQ(*alphas.rbegin(), 255);
+    EXPECT_GE(alphas.size(), 6u * s);
+  }
 }
 
 TEST_F(LauncherArtTest, ButtonStripsHoldFourDistinctFrames) {
-  ExpectFourDistinctFrames("btn_close.png", skin::kCloseButton.w, skin::kCloseButton.h);
-  ExpectFourDistinctFrames("btn_minimize.png", skin::kMinimizeButton.w, skin::kMinimizeButton.h);
-  ExpectFourDistinctFrames("btn_confirm.png", confirm_dialog::kConfirmButton.w, confirm_dialog::kConfirmButton.h);
-  ExpectFourDistinctFrames("btn_cancel.png", confirm_dialog::kCancelButton.w, confirm_dialog::kCancelButton.h);
-  // The round buttons are round: their frames' corners are clear.
-  const Picture close = Load("btn_close.png");
-  for (int i = 0; i < kButtonStates; ++i) EXPECT_EQ(close.Alpha(0, skin::kCloseButton.h * i), 0);
+  for (const int s : kArtScales) {
+    ExpectFourDistinctFrames("btn_close.png", s, skin::kCloseButton.w, skin::kCloseButton.h);
+    ExpectFourDistinctFrames("btn_minimize.png", s, skin::kMinimizeButton.w, skin::kMinimizeButton.h);
+    ExpectFourDistinctFrames("btn_confirm.png", s, confirm_dialog::kConfirmButton.w, confirm_dialog::kConfirmButton.h);
+    ExpectFourDistinctFrames("btn_cancel.png", s, confirm_dialog::kCancelButton.w, confirm_dialog::kCancelButton.h);
+    // The round buttons are round: their frames' corners are clear.
+    const Picture close = Load("btn_close.png", s);
+    for (int i = 0; i < kButtonStates; ++i) EXPECT_EQ(close.Alpha(0, skin::kCloseButton.h * s * i), 0) << s << "x";
+  }
 }
 
 TEST_F(LauncherArtTest, DialogBackgroundIsOpaqueAndIconsAreSquare) {
@@ -189,6 +209,100 @@ TEST_F(LauncherArtTest, DialogBackgroundIsOpaqueAndIconsAreSquare) {
     ASSERT_EQ(icon.Height(), size);
     EXPECT_EQ(icon.Alpha(0, size - 1), 0);
     EXPECT_EQ(icon.Alpha(size / 2, size / 2), 255);
+  }
+}
+
+// How far a 2x image, each 2x2 block averaged into one pixel, strays from
+// the 1x image, over the premultiplied channels.
+struct Divergence {
+  double mean = 0;
+  int percentile99 = 0;
+  int max = 0;
+};
+
+Divergence DownscaledAgainst(const Picture& large, const Picture& small) {
+  const int channels = small.Format() == CAIRO_FORMAT_RGB24 ? 3 : 4;
+  std::array<long, 256> histogram{};
+  long total = 0, sum = 0;
+  for (int y = 0; y < small.Height(); ++y) {
+    for (int x = 0; x < small.Width(); ++x) {
+      for (int c = 0; c < channels; ++c) {
+        const int block = large.Channel(2 * x, 2 * y, c) + large.Channel(2 * x + 1, 2 * y, c) +
+                          large.Channel(2 * x, 2 * y + 1, c) + large.Channel(2 * x + 1, 2 * y + 1, c);
+        const int difference = std::abs((block + 2) / 4 - small.Channel(x, y, c));
+        ++histogram[difference];
+        sum += difference;
+        ++total;
+      }
+    }
+  }
+  Divergence d;
+  d.mean = static_cast<double>(sum) / static_cast<double>(total);
+  long seen = 0;
+  d.percentile99 = -1;
+  for (int i = 0; i < 256; ++i) {
+    seen += histogram[i];
+    if (d.percentile99 < 0 && seen * 100 >= total * 99) d.percentile99 = i;
+    if (histogram[i] > 0) d.max = i;
+  }
+  return d;
+}
+
+// The 2x images are exactly twice the size and the same format as their 1x
+// images.
+TEST_F(LauncherArtTest, EveryImageIsMadeAtTwiceTheSize) {
+  for (const ArtFile& file : LauncherArt()) {
+    SCOPED_TRACE(file.name);
+    const Picture small = Load(file.name), large = Load(file.name, 2);
+    EXPECT_EQ(large.Format(), small.Format());
+    EXPECT_EQ(large.Width(), 2 * small.Width());
+    EXPECT_EQ(large.Height(), 2 * small.Height());
+  }
+}
+
+// Shrunk back, every 2x image matches its 1x image: the art is drawn in the
+// same place with the same colours, only finer. What remains is
+// antialiasing, which cairo works out on a grid of 15 rows per pixel, so an
+// edge pixel's coverage may differ by a fifteenth (17 levels) between the two
+// sizes, and more where thin antialiased lines cross (the rim's curves reach
+// about 50 levels). The limits sit above what the art shows (mean at most
+// about 1, 99% of channels within 15, the worst 52) and well below what the
+// art moved by half a 1x pixel gives (mean over 2, 99th percentile over 60,
+// worst over 150), which is also how far text lay off before each glyph was
+// put on the 1x pixel grid.
+TEST_F(LauncherArtTest, TwoXShrunkByTwoMatchesOneX) {
+  for (const ArtFile& file : LauncherArt()) {
+    SCOPED_TRACE(file.name);
+    const Picture small = Load(file.name), large = Load(file.name, 2);
+    ASSERT_EQ(large.Width(), 2 * small.Width());
+    ASSERT_EQ(large.Height(), 2 * small.Height());
+    const Divergence d = DownscaledAgainst(large, small);
+    EXPECT_LE(d.mean, 1.5);
+    EXPECT_LE(d.percentile99, 24);
+    EXPECT_LE(d.max, 64);
+  }
+}
+
+// The window takes clicks wherever its image is not clear, so the clear
+// pixels must agree: a 1x pixel is clear exactly when its 2x block is.
+TEST_F(LauncherArtTest, ClearPixelsAgreeAtBothScales) {
+  for (const ArtFile& file : LauncherArt()) {
+    SCOPED_TRACE(file.name);
+    const Picture small = Load(file.name), large = Load(file.name, 2);
+    ASSERT_EQ(large.Width(), 2 * small.Width());
+    ASSERT_EQ(large.Height(), 2 * small.Height());
+    long clear = 0;
+    for (int y = 0; y < small.Height(); ++y) {
+      for (int x = 0; x < small.Width(); ++x) {
+        const int blockAlpha = std::max({large.Alpha(2 * x, 2 * y), large.Alpha(2 * x + 1, 2 * y),
+                                         large.Alpha(2 * x, 2 * y + 1), large.Alpha(2 * x + 1, 2 * y + 1)});
+        ASSERT_EQ(small.Alpha(x, y) == 0, blockAlpha == 0) << "at " << x << "," << y;
+        clear += small.Alpha(x, y) == 0;
+      }
+    }
+    if (small.Format() == CAIRO_FORMAT_ARGB32) {
+      EXPECT_GT(clear, 0) << "a shaped image has a clear margin";
+    }
   }
 }
 
