@@ -19,9 +19,7 @@ void CConfirmDlg::DoDataExchange() {
 
 BOOL CConfirmDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
-  if (const auto bytes = FindResourceData(AfxGetResourceHandle(), ResourceType::Bitmap, kBackgroundBitmap)) {
-    m_background = Gdiplus::Image::FromPngBytes(*bytes);
-  }
+  m_background = Gdiplus::Image::FromResource(AfxGetResourceHandle(), ResourceType::Bitmap, kBackgroundBitmap);
   m_btnConfirm.StartGdiplus();
   m_btnConfirm.SetImage(175);
   m_btnCancel.StartGdiplus();

@@ -1,5 +1,7 @@
 #include "platform/gui/GdiPlus.h"
 
+#include <gdk/gdk.h>
+
 #include <cstring>
 
 namespace Gdiplus {
@@ -26,11 +28,14 @@ Status GdiplusStartup(std::uintptr_t* token) {
   return Ok;
 }
 
-std::unique_ptr<Image> Image::FromPngBytes(std::span<const unsigned char> bytes) {
+std::unique_ptr<Image> Image::FromPngBytes(std::span<const unsigned char> bytes, int scale) {
   auto image = std::make_unique<Image>();
   PngReader reader{bytes};
   CairoSurfacePtr surface(cairo_image_surface_create_from_png_stream(ReadPng, &reader));
   if (cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS) {
+    // Drawn at the launcher's size, with all of its pixels on a dense screen.
+    cairo_surface_set_device_scale(surface.get(), scale, scale);
+    image->m_scale = scale;
     image->m_surface = std::move(surface);
   } else {
     image->m_status = GenericError;
@@ -38,12 +43,29 @@ std::unique_ptr<Image> Image::FromPngBytes(std::span<const unsigned char> bytes)
   return image;
 }
 
+std::unique_ptr<Image> Image::FromResource(HMODULE module, ResourceType type, int id) {
+  if (OutputScale() >= 2) {
+    if (const auto dense = FindResourceData(module, type, id, 2)) return FromPngBytes(*dense, 2);
+  }
+  const auto bytes = FindResourceData(module, type, id);
+  if (!bytes) return nullptr;
+  return FromPngBytes(*bytes);
+}
+
+int Image::OutputScale() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return 1;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+}
+
 UINT Image::GetWidth() const {
-  return m_surface ? static_cast<UINT>(cairo_image_surface_get_width(m_surface.get())) : 0;
+  return m_surface ? static_cast<UINT>(cairo_image_surface_get_width(m_surface.get()) / m_scale) : 0;
 }
 
 UINT Image::GetHeight() const {
-  return m_surface ? static_cast<UINT>(cairo_image_surface_get_height(m_surface.get())) : 0;
+  return m_surface ? static_cast<UINT>(cairo_image_surface_get_height(m_surface.get()) / m_scale) : 0;
 }
 
 Status Image::GetLastStatus() {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/gui/GObjectPtr.h"
+#include "platform/gui/Resources.h"
 #include "platform/gui/WinTypes.h"
 
 // The few image types the launcher draws with, on cairo: a decoded image and
@@ -20,10 +21,16 @@ Status GdiplusStartup(std::uintptr_t* token);
 
 class Image {
  public:
-  // Decodes PNG bytes. An image whose bytes do not decode is still made; it
-  // reads as 0 x 0 and its last status says why.
-  static std::unique_ptr<Image> FromPngBytes(std::span<const unsigned char> bytes);
+  // Decodes PNG bytes drawn at scale (2: twice as many pixels each way). An
+  // image whose bytes do not decode is still made; it reads as 0 x 0 and its
+  // last status says why.
+  static std::unique_ptr<Image> FromPngBytes(std::span<const unsigned char> bytes, int scale = 1);
+  // Decodes a resource, drawn for the screen's density when the module has
+  // it so (the 2x image on a scale-2 screen), else as it is; null when the
+  // module lacks it.
+  static std::unique_ptr<Image> FromResource(HMODULE module, ResourceType type, int id);
 
+  // The size in the launcher's pixels, whatever the density it was drawn at.
   UINT GetWidth() const;
   UINT GetHeight() const;
   // The status of the decoding; reading it resets it to Ok.
@@ -32,7 +39,11 @@ class Image {
   cairo_surface_t* Surface() const { return m_surface.get(); }
 
  private:
+  // The screen's density: 2 where GDK draws two pixels for one.
+  static int OutputScale();
+
   CairoSurfacePtr m_surface;
+  int m_scale = 1;
   Status m_status = Ok;
 };
 

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 struct Desktop {
   const char* name;
-  bool windowManager;
+  guitest::WindowManager windowManager;
   bool compositor;
 };
 
@@ -26,7 +26,7 @@ class DesktopTest : public ::testing::TestWithParam<Desktop> {
     ASSERT_TRUE(run.WaitForBrowser());
     ASSERT_TRUE(WaitUntilWhole(run)) << "at start";
   }
-  bool HasWindowManager() const { return GetParam().windowManager; }
+  bool HasWindowManager() const { return GetParam().windowManager != guitest::WindowManager::Off; }
   // Minimised, then back, by whatever minimises; the launcher must come
   // back whole and where it was.
   void MinimiseAndRestore(const char* how, const std::function<void()>& minimise) {
@@ -102,8 +102,9 @@ TEST_P(DesktopTest, ThePageAndButtonsStayOnTheSkinWhateverThePlayerDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest,
-                         ::testing::Values(Desktop{"bare", false, false}, Desktop{"openbox", true, false},
-                                           Desktop{"openbox_xcompmgr", true, true}),
+                         ::testing::Values(Desktop{"bare", guitest::WindowManager::Off, false},
+                                           Desktop{"openbox", guitest::WindowManager::Openbox, false},
+                                           Desktop{"openbox_xcompmgr", guitest::WindowManager::Openbox, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

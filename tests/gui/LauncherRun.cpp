@@ -14,7 +14,7 @@ constexpr auto kDeadline = 20s;
 guitest::XServerOptions ServerOptions(const LauncherRun::Options& options) {
   guitest::XServerOptions server;
   server.windowManager = options.windowManager;
-  server.compositor = options.compositor;
+  server.compositor = options.compositor && options.windowManager != guitest::WindowManager::Xfwm4;
   server.screen = options.screen;
   return server;
 }

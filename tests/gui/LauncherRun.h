@@ -20,7 +20,8 @@
 class LauncherRun {
  public:
   struct Options {
-    bool windowManager = false;
+    guitest::WindowManagerChoice windowManager = guitest::WindowManager::Off;
+    // xcompmgr; xfwm4 composites by itself.
     bool compositor = true;
     // Xvfb's screen, WIDTHxHEIGHTxDEPTH.
     std::string screen = "1600x900x24";

@@ -122,6 +122,9 @@ TEST(Wayland, TheLauncherShowsItsSkinAndTheLoginPageInASessionWithBothDisplays) 
                       << ReadFile(folder / "launcher.err");
   // Which road GTK took, xwayland or xdg_shell, for whoever reads the results.
   RecordProperty("shell", window->shell);
+  // By design: a Wayland client cannot place its windows, so GTK is told to
+  // prefer X11, which the session offers through XWayland.
+  EXPECT_EQ(window->shell, "xwayland");
   std::printf("the launcher's window came through %s at %d,%d\n", window->shell.c_str(), window->x, window->y);
   EXPECT_TRUE(shown) << "see " << saved;
   EXPECT_TRUE(skinShown(shot)) << "the skin at " << window->x << "," << window->y << "; see " << saved;
