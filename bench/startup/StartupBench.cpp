@@ -60,6 +60,7 @@
 #include "bench/support/BenchArgs.h"
 #include "bench/support/Stats.h"
 #include "tests/gui/support/ChildProcess.h"
+#include "tests/gui/support/PrivateXdg.h"
 #include "tests/gui/support/Screenshot.h"
 #include "tests/gui/support/X11Probe.h"
 #include "tests/gui/support/XServer.h"
@@ -186,6 +187,8 @@ class Bench {
                                " starts; choose a point and colour that only its window shows");
     }
     SpawnOptions spawn = m_server.ClientOptions();
+    // A launcher the user has open must not answer for the one measured.
+    guitest::UsePrivateRuntimeFolder(spawn, m_scratch + "/runtime");
     spawn.stdinPath = "/dev/null";
     spawn.stdoutPath = m_scratch + "/stdout";
     spawn.stderrPath = m_scratch + "/stderr";
