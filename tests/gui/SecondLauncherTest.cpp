@@ -1,6 +1,7 @@
 // A second start of the launcher, from the same folder with the same
 // environment, while the first one runs minimised on a window manager.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 
@@ -33,6 +34,33 @@ TEST(SecondLauncher, BringsTheRunningOneForwardAndEndsWithCodeZeroWithoutAWindow
   // One main window, the first one's, also among windows that are not shown.
   EXPECT_EQ(run.probe.FindByName("Morvale", false), std::vector<guitest::WindowId>{run.mainWindow});
   run.Shoot("second-launcher");
+}
+
+// Stops a process for as long as it lives, as a hung launcher would be.
+class Stopped {
+ public:
+  explicit Stopped(pid_t pid) : m_pid(pid) { ::kill(m_pid, SIGSTOP); }
+  Stopped(const Stopped&) = delete;
+  Stopped& operator=(const Stopped&) = delete;
+  ~Stopped() { ::kill(m_pid, SIGCONT); }
+
+ private:
+  pid_t m_pid;
+};
+
+TEST(SecondLauncher, AsksWhatToDoWhenTheRunningOneHangsAndEndsWithCodeZeroOnCancel) {
+  LauncherRun run({});
+  run.Start();
+  const Stopped hung(run.launcher->Pid());
+
+  guitest::ChildProcess second({run.folder / "morvale-launcher"}, run.LaunchOptions("second"));
+  const auto box = run.probe.WaitForWindowByName("【登录器无响应】", 20s);
+  ASSERT_TRUE(box) << "no question about the launcher that does not answer";
+  run.Shoot("second-launcher-question");
+  ASSERT_TRUE(run.probe.Focus(*box));
+  ASSERT_TRUE(run.probe.Key("Escape"));
+  EXPECT_EQ(second.WaitForExit(10s), 0);
+  EXPECT_EQ(run.probe.FindByName("Morvale", false), std::vector<guitest::WindowId>{run.mainWindow});
 }
 
 }  // namespace
