@@ -27,6 +27,8 @@ LauncherRun::LauncherRun(const Options& options) : x(ServerOptions(options)), pr
   std::filesystem::copy_file(WEB_ENGINE_PATH, folder / "libmorvale-webkit.so");
   std::filesystem::create_directory(folder / "web-extensions");
   std::filesystem::copy_file(WEB_EXTENSION_PATH, folder / "web-extensions/libmorvale-web-extension.so");
+  // Made now, so that what the launcher leaves in its folder shows as new beside it.
+  std::filesystem::create_directories(folder / "xdg");
 }
 
 guitest::SpawnOptions LauncherRun::LaunchOptions(const std::string& outputName) const {
