@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/gui/LauncherRun.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -36,6 +37,13 @@ TEST(SecondLauncher, BringsTheRunningOneForwardAndEndsWithCodeZeroWithoutAWindow
   run.Shoot("second-launcher");
 }
 
+std::string ProcFile(pid_t pid, const std::string& name) { return "/proc/" + std::to_string(pid) + "/" + name; }
+
+std::string ReadOr(const std::string& path) {
+  std::string text;
+  return ReadWholeFile(path, text) ? text : "(nothing: cannot read " + path + ")";
+}
+
 // Stops a process for as long as it lives, as a hung launcher would be.
 class Stopped {
  public:
@@ -51,11 +59,17 @@ class Stopped {
 TEST(SecondLauncher, AsksWhatToDoWhenTheRunningOneHangsAndEndsWithCodeZeroOnCancel) {
   LauncherRun run({});
   run.Start();
+  // Stopped only once it is done starting: stopped halfway through writing
+  // a cache, it could hold a lock that any program started beside it waits for.
+  ASSERT_TRUE(run.WaitForBrowser());
+  ASSERT_TRUE(run.WaitForFirstPage());
   const Stopped hung(run.launcher->Pid());
 
   guitest::ChildProcess second({run.folder / "morvale-launcher"}, run.LaunchOptions("second"));
   const auto box = run.probe.WaitForWindowByName("【登录器无响应】", 20s);
-  ASSERT_TRUE(box) << "no question about the launcher that does not answer";
+  ASSERT_TRUE(box) << "no question about the launcher that does not answer; the second "
+                   << (second.IsRunning() ? "waits in " + ReadOr(ProcFile(second.Pid(), "wchan")) : "has ended")
+                   << " and said: " << ReadOr(run.folder / "second.err");
   run.Shoot("second-launcher-question");
   ASSERT_TRUE(run.probe.Focus(*box));
   ASSERT_TRUE(run.probe.Key("Escape"));
