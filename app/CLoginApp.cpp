@@ -1,7 +1,10 @@
 #include "app/CLoginApp.h"
 
+#include <cstdio>
+
 #include "browser/CCustomOccManager.h"
 #include "launch/LaunchConstants.h"
+#include "platform/core/SingleInstance.h"
 #include "platform/gui/GdiPlus.h"
 #include "ui/CLoginActiveDlg.h"
 #include "ui/CLoginDlg.h"
@@ -10,7 +13,27 @@ CLoginApp::CLoginApp() : m_launcher(LauncherSettings::Defaults()) {}
 
 CLoginApp::~CLoginApp() = default;
 
+bool CLoginApp::ClaimSingleInstance() {
+  m_singleInstance = std::make_unique<SingleInstance>(SingleInstance::DefaultDirectory(), [this] {
+    if (m_pMainWnd) m_pMainWnd->ShowWindow(SW_SHOWNORMAL);
+  });
+  switch (m_singleInstance->GetOutcome()) {
+    case SingleInstance::Outcome::First:
+      return true;
+    case SingleInstance::Outcome::Activated:
+      return false;
+    case SingleInstance::Outcome::NotAnswering:
+      return MessageBoxW(nullptr, launch_constants::kNotAnsweringText, launch_constants::kNotAnsweringCaption,
+                         MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+    case SingleInstance::Outcome::Unavailable:
+      std::fprintf(stderr, "running without the one-launcher check: %s\n", m_singleInstance->Error().c_str());
+      return true;
+  }
+  return true;
+}
+
 BOOL CLoginApp::InitInstance() {
+  if (!ClaimSingleInstance()) return FALSE;
   // The control container manager lives until the process ends.
   static CCustomOccManager occManager([this]() -> IDispatch* { return m_pExternal.get(); });
   // The external object exists before any browser can ask for it.
@@ -31,5 +54,6 @@ BOOL CLoginApp::InitInstance() {
   m_pExternal.reset();
   m_pMainWnd = nullptr;
   mainWindow.reset();
+  m_singleInstance.reset();
   return FALSE;
 }

@@ -16,6 +16,11 @@ inline constexpr int kQuitCode = 16;
 inline constexpr char16_t kStartFailedText[] = u"启动游戏失败，请重新启动！";
 inline constexpr char16_t kStartFailedCaption[] = u"【启动失败】";
 
+// Asked when another launcher of this user holds the lock but does not
+// answer: OK starts this one anyway, Cancel leaves it at that.
+inline constexpr char16_t kNotAnsweringText[] = u"已有一个登录器正在运行，但它没有响应。\n仍要启动新的登录器吗？";
+inline constexpr char16_t kNotAnsweringCaption[] = u"【登录器无响应】";
+
 inline std::string DownloadUrl() {
   return std::string("http://") + site_config::kDownloadServerHost + kDownloadPath;
 }

@@ -75,6 +75,7 @@
 #include "bench/support/Stats.h"
 #include "platform/core/ProcessStart.h"
 #include "tests/gui/support/ChildProcess.h"
+#include "tests/gui/support/PrivateXdg.h"
 #include "tests/gui/support/X11Probe.h"
 #include "tests/gui/support/XServer.h"
 #include "tests/support/TempDir.h"
@@ -624,13 +625,8 @@ class Bench {
   LauncherRound RunLauncher(int round, Results& results) {
     const std::string runDir = m_scratch + "/run-" + std::to_string(round);
     PrepareClient();
-    for (const char* dir : {"xdg/cache", "xdg/data", "xdg/config"}) {
-      std::filesystem::create_directories(runDir + "/" + dir);
-    }
     SpawnOptions spawn = m_server.ClientOptions();
-    spawn.env.push_back({"XDG_CACHE_HOME", runDir + "/xdg/cache"});
-    spawn.env.push_back({"XDG_DATA_HOME", runDir + "/xdg/data"});
-    spawn.env.push_back({"XDG_CONFIG_HOME", runDir + "/xdg/config"});
+    guitest::UsePrivateXdgFolders(spawn, runDir);
     // The engine's DMA-BUF renderer has nothing to gain under Xvfb and costs memory.
     spawn.env.push_back({"WEBKIT_DISABLE_DMABUF_RENDERER", "1"});
     spawn.stdinPath = "/dev/null";

@@ -57,6 +57,7 @@
 #include "bench/support/BenchArgs.h"
 #include "bench/support/Stats.h"
 #include "tests/gui/support/ChildProcess.h"
+#include "tests/gui/support/PrivateXdg.h"
 #include "tests/gui/support/X11Probe.h"
 #include "tests/gui/support/XServer.h"
 #include "tests/support/TempDir.h"
@@ -327,13 +328,8 @@ class Bench {
     Started started;
     started.program = &program;
     started.runDir = m_scratch + "/run-" + std::to_string(++m_runs);
-    for (const char* dir : {"xdg/cache", "xdg/data", "xdg/config"}) {
-      std::filesystem::create_directories(started.runDir + "/" + dir);
-    }
     SpawnOptions spawn = m_server.ClientOptions();
-    spawn.env.push_back({"XDG_CACHE_HOME", started.runDir + "/xdg/cache"});
-    spawn.env.push_back({"XDG_DATA_HOME", started.runDir + "/xdg/data"});
-    spawn.env.push_back({"XDG_CONFIG_HOME", started.runDir + "/xdg/config"});
+    guitest::UsePrivateXdgFolders(spawn, started.runDir);
     if (!m_options.dmabuf) spawn.env.push_back({"WEBKIT_DISABLE_DMABUF_RENDERER", "1"});
     else spawn.unsetEnv.push_back("WEBKIT_DISABLE_DMABUF_RENDERER");
     spawn.stdinPath = "/dev/null";

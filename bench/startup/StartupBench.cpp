@@ -77,6 +77,7 @@
 #include "bench/support/BenchArgs.h"
 #include "bench/support/Stats.h"
 #include "tests/gui/support/ChildProcess.h"
+#include "tests/gui/support/PrivateXdg.h"
 #include "tests/gui/support/Screenshot.h"
 #include "tests/gui/support/X11Probe.h"
 #include "tests/gui/support/XServer.h"
@@ -253,6 +254,8 @@ class Bench {
     // As the launcher's tests run it: the engine's DMA-BUF renderer wants a
     // GPU that the private server does not have.
     spawn.env.push_back({"WEBKIT_DISABLE_DMABUF_RENDERER", "1"});
+    // A launcher the user has open must not answer for the one measured.
+    guitest::UsePrivateRuntimeFolder(spawn, m_scratch + "/runtime");
     spawn.stdinPath = "/dev/null";
     spawn.stdoutPath = m_scratch + "/stdout";
     spawn.stderrPath = m_scratch + "/stderr";

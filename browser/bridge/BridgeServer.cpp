@@ -20,7 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/GSourcePtr.h"
+#include "platform/core/PeerCredentials.h"
+#include "platform/core/PrivateDirectory.h"
 #include "platform/core/UniqueFd.h"
+#include "platform/core/UnixSocket.h"
 
 namespace {
 
@@ -33,16 +37,6 @@ constexpr auto kConnectionEvents = static_cast<GIOCondition>(G_IO_IN | G_IO_HUP 
 // A reply is small and its client is waiting to read it; this bound only
 // keeps a client that stopped reading from freezing the launcher for good.
 constexpr std::chrono::seconds kWriteBound(5);
-
-// Destroying a source detaches it from its main context at once, even in the
-// middle of its own dispatch; the reference goes with it.
-struct SourceDeleter {
-  void operator()(GSource* source) const {
-    g_source_destroy(source);
-    g_source_unref(source);
-  }
-};
-using SourcePtr = std::unique_ptr<GSource, SourceDeleter>;
 
 std::string Failure(const std::string& what, int error) { return what + ": " + g_strerror(error); }
 
@@ -61,24 +55,14 @@ std::string MakePrivateDirectory(const std::string& base, std::string& error) {
     return {};
   }
   // The umask may have taken bits off the mode, and a directory that someone
-  // else owns or can enter would let them reach the socket: settle both on
-  // the directory we actually opened.
-  UniqueFd directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat info {};
-  if (!directory || ::fchmod(directory.Get(), 0700) != 0 || ::fstat(directory.Get(), &info) != 0 ||
-      info.st_uid != ::getuid() || (info.st_mode & 0777) != 0700) {
-    error = "cannot make " + path + " private";
+  // else owns or can enter would let them reach the socket.
+  const PrivateDirectory checked = PrivateDirectory::Adopt(path);
+  if (!checked.IsOpen()) {
+    error = checked.Error();
     ::rmdir(path.c_str());
     return {};
   }
   return path;
-}
-
-bool IsSameUser(int socket) {
-  ucred credentials{};
-  socklen_t size = sizeof credentials;
-  return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-         size == sizeof credentials && credentials.uid == ::getuid();
 }
 
 // Writes all of bytes to a non-blocking socket, waiting for room within kWriteBound.
@@ -114,7 +98,7 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     UniqueFd socket;
     // Bytes received and not yet taken as a whole frame.
     std::string buffer;
-    SourcePtr source;
+    GSourcePtr source;
   };
 
   Handler handler;
@@ -122,7 +106,7 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
   std::string socketPath;
   std::string error;
   UniqueFd listener;
-  SourcePtr listenerSource;
+  GSourcePtr listenerSource;
   std::vector<std::shared_ptr<Connection>> connections;
   bool closed = false;
 
@@ -136,25 +120,10 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     if (directory.empty()) return;
     socketPath = SocketPathIn(directory);
 
-    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!socket) {
-      error = Failure("cannot create a socket", errno);
-      return;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
     // Nothing should be there in a fresh directory, but a leftover socket
     // would make bind fail, and it can serve nobody.
-    ::unlink(socketPath.c_str());
-    if (::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      error = Failure("cannot bind " + socketPath, errno);
-      return;
-    }
-    if (::listen(socket.Get(), kBacklog) != 0) {
-      error = Failure("cannot listen on " + socketPath, errno);
-      return;
-    }
+    UniqueFd socket = ListenOnUnixSocket(socketPath, kBacklog, error);
+    if (!socket) return;
     listener = std::move(socket);
     listenerSource.reset(g_unix_fd_source_new(listener.Get(), G_IO_IN));
     // The source goes before the state does (Close), so it may point at it plainly.
@@ -196,7 +165,7 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
         // listener wakes us again for whatever is still queued.
         return;
       }
-      if (!IsSameUser(peer.Get())) continue;  // closed here, before it can send anything
+      if (!PeerIsThisUser(peer.Get())) continue;  // closed here, before it can send anything
 
       auto connection = std::make_shared<Connection>();
       connection->server = weak_from_this();

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/gui/support/PrivateXdg.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -27,20 +29,23 @@ LauncherRun::LauncherRun(const Options& options)
   std::filesystem::copy_file(WEB_ENGINE_PATH, folder / "libmorvale-webkit.so");
   std::filesystem::create_directory(folder / "web-extensions");
   std::filesystem::copy_file(WEB_EXTENSION_PATH, folder / "web-extensions/libmorvale-web-extension.so");
+  // Made now, so that what the launcher leaves in its folder shows as new beside it.
   std::filesystem::create_directories(folder / "xdg");
 }
 
-void LauncherRun::Start() {
+guitest::SpawnOptions LauncherRun::LaunchOptions(const std::string& outputName) const {
   guitest::SpawnOptions spawn = x.ClientOptions();
   spawn.workingDirectory = folder.Path();
-  spawn.env.push_back({"XDG_CACHE_HOME", folder / "xdg/cache"});
-  spawn.env.push_back({"XDG_DATA_HOME", folder / "xdg/data"});
-  spawn.env.push_back({"XDG_CONFIG_HOME", folder / "xdg/config"});
+  guitest::UsePrivateXdgFolders(spawn, folder.Path());
   spawn.env.push_back({"WEBKIT_DISABLE_DMABUF_RENDERER", "1"});
   for (const auto& variable : env) spawn.env.push_back(variable);
-  spawn.stdoutPath = folder / "launcher.out";
-  spawn.stderrPath = folder / "launcher.err";
-  launcher.emplace(std::vector<std::string>{folder / "morvale-launcher"}, spawn);
+  spawn.stdoutPath = folder / (outputName + ".out");
+  spawn.stderrPath = folder / (outputName + ".err");
+  return spawn;
+}
+
+void LauncherRun::Start() {
+  launcher.emplace(std::vector<std::string>{folder / "morvale-launcher"}, LaunchOptions("launcher"));
 
   const auto found = probe.WaitForWindowByName("Morvale", kDeadline);
   if (!found) throw std::runtime_error("the main window did not appear");

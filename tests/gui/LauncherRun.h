@@ -34,6 +34,12 @@ class LauncherRun {
 
   // Starts the launcher and waits until its window is on the screen.
   void Start();
+  // How the launcher is started: from the run's folder, on its X server,
+  // with XDG folders of the run's own (the runtime folder too, so that the
+  // launchers of tests running side by side never meet), its output going
+  // to outputName.out and .err in the folder. A second launcher started
+  // with the same options meets the first.
+  guitest::SpawnOptions LaunchOptions(const std::string& outputName) const;
 
   // Waits until the launcher has made its browser (its web process runs).
   // A window manager swallows clicks on a client that is busy, and making

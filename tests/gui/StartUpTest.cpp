@@ -13,6 +13,7 @@
 #include "platform/core/QuitRequest.h"
 #include "platform/gui/Resources.h"
 #include "tests/gui/support/InProcessDisplay.h"
+#include "tests/support/TempDir.h"
 
 extern const ResourceModule kLauncherResources;
 
@@ -32,6 +33,12 @@ class StartUpTest : public ::testing::Test {
   ~StartUpTest() override {
     SetMessageBoxHandler(nullptr);
     QuitRequest::Reset();
+  }
+  // Start-up takes the user's one-launcher lock in the runtime directory;
+  // one of the test's own keeps it apart from any other launcher's.
+  static void SetUpTestSuite() {
+    static const TempDir runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
   }
 
   std::vector<MessageBoxRequest> boxes;

@@ -22,6 +22,7 @@
 
 #include "browser/bridge/BridgeClient.h"
 #include "platform/core/UniqueFd.h"
+#include "tests/support/MainLoopRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 
@@ -47,87 +48,6 @@ Reply TextReply(std::string text) {
   reply.utf8 = std::move(text);
   return reply;
 }
-
-// A source that quits its loop as soon as a condition holds. Its condition
-// is looked at on every pass of the loop, so a thread that makes it true
-// only has to wake the main context up.
-struct UntilSource {
-  GSource base;
-  const std::function<bool()>* done;
-  GMainLoop* loop;
-};
-
-gboolean UntilPrepare(GSource* source, gint* timeout) {
-  *timeout = -1;
-  return (*reinterpret_cast<UntilSource*>(source)->done)();
-}
-
-gboolean UntilCheck(GSource* source) { return (*reinterpret_cast<UntilSource*>(source)->done)(); }
-
-gboolean UntilDispatch(GSource* source, GSourceFunc, gpointer) {
-  g_main_loop_quit(reinterpret_cast<UntilSource*>(source)->loop);
-  return G_SOURCE_CONTINUE;
-}
-
-GSourceFuncs kUntilFuncs = {UntilPrepare, UntilCheck, UntilDispatch, nullptr, nullptr, nullptr};
-
-struct SourceDeleter {
-  void operator()(GSource* source) const {
-    g_source_destroy(source);
-    g_source_unref(source);
-  }
-};
-using SourcePtr = std::unique_ptr<GSource, SourceDeleter>;
-using LoopPtr = std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)>;
-
-// Runs a main loop of the default context until done() holds or the
-// deadline passes; returns done(). Called from a handler, it is the nested
-// loop a message box would run.
-bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kPatience) {
-  if (done()) return true;
-  const LoopPtr loop(g_main_loop_new(nullptr, FALSE), g_main_loop_unref);
-  const SourcePtr until(g_source_new(&kUntilFuncs, sizeof(UntilSource)));
-  reinterpret_cast<UntilSource*>(until.get())->done = &done;
-  reinterpret_cast<UntilSource*>(until.get())->loop = loop.get();
-  g_source_attach(until.get(), nullptr);
-  const SourcePtr timer(g_timeout_source_new(static_cast<guint>(deadline.count())));
-  g_source_set_callback(
-      timer.get(),
-      [](gpointer data) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(data));
-        return G_SOURCE_REMOVE;
-      },
-      loop.get(), nullptr);
-  g_source_attach(timer.get(), nullptr);
-  g_main_loop_run(loop.get());
-  return done();
-}
-
-// Runs work on a thread of its own, the way the web process blocks in a
-// request while the launcher's main loop serves it, and wakes the main
-// context when it is finished.
-template <typename T>
-class OffThread {
- public:
-  explicit OffThread(std::function<T()> work)
-      : m_thread([this, work = std::move(work)] {
-          m_result = work();
-          m_done = true;
-          g_main_context_wakeup(nullptr);
-        }) {}
-  OffThread(const OffThread&) = delete;
-  OffThread& operator=(const OffThread&) = delete;
-  ~OffThread() { m_thread.join(); }
-
-  bool Done() const { return m_done; }
-  // Read only once Done().
-  const T& Result() const { return m_result; }
-
- private:
-  std::atomic<bool> m_done{false};
-  T m_result{};
-  std::thread m_thread;  // last, so that it starts after the members it uses
-};
 
 // A flag that a thread raises and the main loop waits for: raising it wakes the loop.
 class Flag {

@@ -1,0 +1,116 @@
+#include "platform/core/ActivationServer.h"
+
+#include <errno.h>
+#include <glib-unix.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+
+#include "platform/core/ActivationMessages.h"
+#include "platform/core/PeerCredentials.h"
+
+namespace {
+
+// A connection that its peer closed, or that broke, wakes its source too, to be dropped.
+constexpr auto kConnectionEvents = static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR);
+
+}  // namespace
+
+ActivationServer::ActivationServer(int listener, std::function<void()> activate, Limits limits)
+    : m_listener(listener), m_activate(std::move(activate)), m_limits(limits) {
+  m_listenerSource.reset(g_unix_fd_source_new(m_listener, G_IO_IN));
+  // Every source goes before the server does, so they may point at it plainly.
+  g_source_set_callback(m_listenerSource.get(), G_SOURCE_FUNC(OnListenerReady), this, nullptr);
+  g_source_attach(m_listenerSource.get(), nullptr);
+}
+
+ActivationServer::~ActivationServer() = default;
+
+void ActivationServer::Accept() {
+  for (;;) {
+    UniqueFd peer(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!peer) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      // Nothing more waiting (EAGAIN), or no descriptor to spare: the
+      // listener wakes us again for whatever is still queued.
+      return;
+    }
+    // Another user's connection, or one more than we serve at once, is
+    // closed here before it can send anything.
+    if (!PeerIsThisUser(peer.Get()) || m_connections.size() >= m_limits.connections) continue;
+
+    auto connection = std::make_unique<Connection>();
+    connection->server = this;
+    connection->socket = std::move(peer);
+    connection->readable.reset(g_unix_fd_source_new(connection->socket.Get(), kConnectionEvents));
+    g_source_set_callback(connection->readable.get(), G_SOURCE_FUNC(OnConnectionReady),
+                          connection.get(), nullptr);
+    g_source_attach(connection->readable.get(), nullptr);
+    connection->timer.reset(g_timeout_source_new(static_cast<guint>(m_limits.patience.count())));
+    g_source_set_callback(connection->timer.get(), OnPatienceOver, connection.get(), nullptr);
+    g_source_attach(connection->timer.get(), nullptr);
+    m_connections.push_back(std::move(connection));
+  }
+}
+
+void ActivationServer::Serve(Connection& connection) {
+  // One byte more than the request may have, so that a longer one shows.
+  std::array<char, activation::kRequest.size() + 1> chunk;
+  const std::size_t room = chunk.size() - connection.received.size();
+  const ssize_t received = ::recv(connection.socket.Get(), chunk.data(), room, 0);
+  if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (received <= 0) {
+    Drop(connection);
+    return;
+  }
+  connection.received.append(chunk.data(), static_cast<std::size_t>(received));
+  const std::string_view request = activation::kRequest;
+  if (!request.starts_with(connection.received)) {
+    Drop(connection);
+    return;
+  }
+  if (connection.received.size() < request.size()) return;
+
+  // The reply fits any socket's buffer, which nothing else has used; should
+  // it not go at once, the later launcher finds the connection closed instead.
+  ::send(connection.socket.Get(), activation::kReply.data(), activation::kReply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  Drop(connection);
+  Activate();
+}
+
+void ActivationServer::Drop(Connection& connection) {
+  std::erase_if(m_connections, [&](const std::unique_ptr<Connection>& open) { return open.get() == &connection; });
+}
+
+void ActivationServer::Activate() {
+  if (!m_activate) return;
+  // An exception must not unwind through the main loop's C frames.
+  try {
+    m_activate();
+  } catch (const std::exception& e) {
+    g_warning("bringing the window forward failed: %s", e.what());
+  } catch (...) {
+    g_warning("bringing the window forward failed");
+  }
+}
+
+gboolean ActivationServer::OnListenerReady(gint, GIOCondition, gpointer self) {
+  static_cast<ActivationServer*>(self)->Accept();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean ActivationServer::OnConnectionReady(gint, GIOCondition, gpointer data) {
+  auto* connection = static_cast<Connection*>(data);
+  // Serving may drop the connection, and its source with it; a destroyed
+  // source is not dispatched again whatever this returns.
+  connection->server->Serve(*connection);
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean ActivationServer::OnPatienceOver(gpointer data) {
+  auto* connection = static_cast<Connection*>(data);
+  connection->server->Drop(*connection);
+  return G_SOURCE_REMOVE;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/GSourcePtr.h"
+#include "platform/core/UniqueFd.h"
+
+// The first launcher's side: answers later launchers on its listening
+// socket from the GLib main loop (and from any nested loop that runs
+// meanwhile), and brings its window forward for each of them. Nothing here
+// ever waits: a connection from another user is closed at once, and one of
+// ours gets a few bytes and a short time to say the one request it may say,
+// or it is closed too. Only so many connections are served at once; more are
+// closed as they come, so the queue never fills with them.
+class ActivationServer {
+ public:
+  struct Limits {
+    std::size_t connections = 8;
+    // From accepting a connection to its whole request; a later launcher
+    // sends it at once.
+    std::chrono::milliseconds patience{1000};
+  };
+
+  // Serves listener, which stays the caller's and must outlive the server.
+  // activate runs on the main loop after each valid request has been answered.
+  ActivationServer(int listener, std::function<void()> activate, Limits limits);
+  ActivationServer(int listener, std::function<void()> activate) : ActivationServer(listener, std::move(activate), {}) {}
+  ~ActivationServer();
+  ActivationServer(const ActivationServer&) = delete;
+  ActivationServer& operator=(const ActivationServer&) = delete;
+
+  // Connections open now, waiting for their request.
+  std::size_t OpenConnections() const { return m_connections.size(); }
+
+ private:
+  struct Connection {
+    ActivationServer* server;
+    UniqueFd socket;
+    std::string received;
+    GSourcePtr readable;
+    GSourcePtr timer;
+  };
+
+  void Accept();
+  void Serve(Connection& connection);
+  void Drop(Connection& connection);
+  void Activate();
+  static gboolean OnListenerReady(gint, GIOCondition, gpointer self);
+  static gboolean OnConnectionReady(gint, GIOCondition, gpointer connection);
+  static gboolean OnPatienceOver(gpointer connection);
+
+  int m_listener;
+  std::function<void()> m_activate;
+  Limits m_limits;
+  GSourcePtr m_listenerSource;
+  std::vector<std::unique_ptr<Connection>> m_connections;
+};
