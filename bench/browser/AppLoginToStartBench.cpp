@@ -70,6 +70,7 @@
 #include <vector>
 
 #include "bench/browser/LauncherCopy.h"
+#include "launch/SiteConfig.h"
 #include "bench/browser/ProcessTree.h"
 #include "bench/support/BenchArgs.h"
 #include "bench/support/Stats.h"
@@ -90,7 +91,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr int kSitePort = 18080;
+constexpr int kSitePort = site_config::kLoginSitePort;
 constexpr char kClientFile[] = "quelto_vmr_launch.exe";
 constexpr char kStampFile[] = "start-stamp.txt";
 constexpr int kQuitCode = 16;

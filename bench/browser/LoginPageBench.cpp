@@ -6,7 +6,7 @@
 //
 // Usage: run login_page_bench from the build directory's bench/browser folder
 // (or anywhere: the paths of the launcher, the demo site and bare_web_view are
-// built in). It starts Xvfb with xcompmgr, the demo site on 127.0.0.1:18080
+// built in). It starts Xvfb with xcompmgr, the demo site on the login address
 // (the launcher's login address is fixed when it is built, so the port must
 // be free), then starts each program in turn, a fresh XDG folder each time,
 // and prints a table. Options: --rounds N (measured starts of each program,
@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "bench/browser/LauncherCopy.h"
+#include "launch/SiteConfig.h"
 #include "bench/browser/ProcessTree.h"
 #include "bench/browser/ScreenRegion.h"
 #include "bench/support/BenchArgs.h"
@@ -70,8 +71,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr char kPageUrl[] = "http://127.0.0.1:18080/micro/";
-constexpr int kSitePort = 18080;
+const std::string kPageUrl = std::string(site_config::kLoginSiteOrigin) + "/micro/";
+constexpr int kSitePort = site_config::kLoginSitePort;
 constexpr char kMainWindowName[] = "Morvale";
 // The browser's place in the launcher's main window, and its size.
 constexpr int kViewX = 560;
@@ -629,7 +630,7 @@ int main(int argc, char** argv) {
     std::printf("login_page_bench: Xvfb %s (%s)%s; WEBKIT_DISABLE_DMABUF_RENDERER%s for every program\n",
                 server.Display().c_str(), serverOptions.screen.c_str(), options.compositor ? " + xcompmgr" : "",
                 options.dmabuf ? " unset" : "=1");
-    std::printf("  page %s from the demo site; watching %dx%d at (%d, %d), the launcher's browser area\n", kPageUrl,
+    std::printf("  page %s from the demo site; watching %dx%d at (%d, %d), the launcher's browser area\n", kPageUrl.c_str(),
                 kViewWidth, kViewHeight, bench.ViewX(), bench.ViewY());
     std::printf("  settled pages: %.1f%% bright pixels in the launcher's, %.1f%% in the bare view's; "
                 "form columns agree on %.1f%%\n",

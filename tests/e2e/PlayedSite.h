@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "launch/SiteConfig.h"
 #include "tests/unit/download/LocalHttpServer.h"
 
 // The launcher's built-in site address and the path it downloads the client
 // launcher from.
-inline constexpr int kSitePort = 18080;
-inline constexpr char kSiteOrigin[] = "http://127.0.0.1:18080";
+inline constexpr int kSitePort = site_config::kLoginSitePort;
+inline constexpr const char* kSiteOrigin = site_config::kLoginSiteOrigin;
 // The same server under another name, which a browser takes for another origin.
-inline constexpr char kOtherOrigin[] = "http://localhost:18080";
+inline const std::string kOtherOrigin = "http://localhost:" + std::to_string(kSitePort);
 inline constexpr char kRemoteLauncher[] = "/tarvekon/vmr_web/quelto_vmr_launch_1.exe";
 
 // Script for the pages below: report(name, fields) asks for

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "launch/SiteConfig.h"
 #include "tests/gui/LauncherRun.h"
 #include "tests/unit/download/LocalHttpServer.h"
 
@@ -64,7 +65,7 @@ TEST(Browser, HiddenUntilTheFirstPageThenShownWithoutScrollBarsOrMenu) {
           response.set_content(kTallPage, "text/html");
         });
       },
-      18080);
+      site_config::kLoginSitePort);
   ReleaseOnExit releaseOnExit{held};
 
   LauncherRun run({});

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "launch/SiteConfig.h"
+
 namespace player_view {
 
 namespace {
@@ -39,7 +41,7 @@ ColouredSite::ColouredSite()
               response.set_content(kFlatPage, "text/html");
             });
           },
-          18080) {}
+          site_config::kLoginSitePort) {}
 
 guitest::Rgba FrameCentre(const std::string& file, int frameWidth, int frameHeight, int frame) {
   const auto strip = guitest::Screenshot::Load(std::string(RES_DIR) + "/" + file);

@@ -23,7 +23,7 @@ inline const guitest::Rgba kPage{255, 0, 255, 255};
 inline const guitest::Rgba kClicked{0, 255, 0, 255};
 inline const guitest::Rgba kTyped{0, 0, 255, 255};
 
-// Serves the flat page on the launcher's login address, 127.0.0.1:18080.
+// Serves the flat page on the launcher's login address.
 class ColouredSite {
  public:
   ColouredSite();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "launch/SiteConfig.h"
 #include "tests/gui/support/ChildProcess.h"
 #include "tests/gui/support/Screenshot.h"
 #include "tests/gui/support/WaylandSession.h"
@@ -64,7 +65,7 @@ TEST(Wayland, TheLauncherShowsItsSkinAndTheLoginPageInASessionWithBothDisplays) 
                                "text/html");
         });
       },
-      18080);
+      site_config::kLoginSitePort);
   guitest::WaylandSession session;
 
   // The launcher runs from a folder of its own, which the session's user
