@@ -368,36 +368,47 @@ gboolean CWnd::OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   if (event->type != GDK_BUTTON_PRESS || event->button != 1) return FALSE;
   const CPoint point{UiScale::FromScreen(event->x_root), UiScale::FromScreen(event->y_root)};
   if (self->OnNcHitTest(point) != HTCAPTION) return FALSE;
-  // A window manager moves the window itself, as it moves its own windows
-  // (its snapping and limits apply, and on some it is the only way a client
-  // moves); without one the window follows the pointer by itself.
-  if (WindowManagerMoves(self->Widget())) {
-    gtk_window_begin_move_drag(GTK_WINDOW(self->Widget()), static_cast<int>(event->button),
-                               static_cast<int>(event->x_root), static_cast<int>(event->y_root), event->time);
-    return TRUE;
-  }
-  self->m_dragging = true;
+  self->m_drag = Drag::Pressed;
+  self->m_pressRoot = CPoint{static_cast<int>(event->x_root), static_cast<int>(event->y_root)};
   self->m_dragOffset = CPoint{point.x - self->m_rect.left, point.y - self->m_rect.top};
   return TRUE;
 }
 
 gboolean CWnd::OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* self = static_cast<CWnd*>(data);
-  if (event->button != 1 || !self->m_dragging) return FALSE;
-  self->m_dragging = false;
+  if (event->button != 1 || self->m_drag == Drag::Idle) return FALSE;
+  self->m_drag = Drag::Idle;
   return TRUE;
 }
 
-gboolean CWnd::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+gboolean CWnd::OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
   auto* self = static_cast<CWnd*>(data);
   const CPoint point{UiScale::FromScreen(event->x_root), UiScale::FromScreen(event->y_root)};
-  if (!self->m_dragging) {
+  if (self->m_drag == Drag::Idle) {
     self->OnNcHitTest(point);
     return FALSE;
   }
   if (!(event->state & GDK_BUTTON1_MASK)) {
-    self->m_dragging = false;
+    self->m_drag = Drag::Idle;
     return FALSE;
+  }
+  if (self->m_drag == Drag::Pressed) {
+    if (!gtk_drag_check_threshold(widget, self->m_pressRoot.x, self->m_pressRoot.y, static_cast<int>(event->x_root),
+                                  static_cast<int>(event->y_root))) {
+      return TRUE;
+    }
+    // A window manager moves the window itself, as it moves its own windows
+    // (its snapping and limits apply, and on some it is the only way a client
+    // moves). It is asked only now, with the button known to be down: asked
+    // at the press, a quick click could end before it takes the pointer, and
+    // some then wait for a release that never comes and eat the next click.
+    if (WindowManagerMoves(self->Widget())) {
+      self->m_drag = Drag::Idle;
+      gtk_window_begin_move_drag(GTK_WINDOW(self->Widget()), 1, self->m_pressRoot.x, self->m_pressRoot.y,
+                                 event->time);
+      return TRUE;
+    }
+    self->m_drag = Drag::Following;
   }
   self->MoveWindow(point.x - self->m_dragOffset.x, point.y - self->m_dragOffset.y, self->m_rect.Width(),
                    self->m_rect.Height());

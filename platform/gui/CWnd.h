@@ -117,6 +117,10 @@ class CWnd {
   std::u16string m_text;
   DWORD m_style = 0;
   DWORD m_exStyle = 0;
-  bool m_dragging = false;
+  // A press on the caption becomes a move only once the pointer travels with
+  // the button held; a click leaves the window where it is.
+  enum class Drag { Idle, Pressed, Following };
+  Drag m_drag = Drag::Idle;
+  CPoint m_pressRoot;  // screen pixels, where the button went down
   CPoint m_dragOffset;
 };

@@ -16,6 +16,9 @@ struct Desktop {
   const char* name;
   guitest::WindowManager windowManager;
   bool compositor;
+  // The test's xfwm4 has no key bindings; it closes on a request as from its
+  // title bar's button.
+  bool closesOnAltF4 = true;
 };
 
 class DesktopTest : public ::testing::TestWithParam<Desktop> {
@@ -51,11 +54,14 @@ TEST_P(DesktopTest, ThePageAndButtonsStayOnTheSkinWhateverThePlayerDoes) {
   ASSERT_TRUE(run.probe.Click());
   EXPECT_TRUE(WaitUntilWhole(run)) << "after a click on the skin";
 
-  // A drag of the skin.
+  // A drag of the skin, in moves of a few pixels as a hand makes them.
   const auto start = run.Main();
   ASSERT_TRUE(run.probe.ButtonDown());
   for (int step = 1; step <= 3; ++step) {
-    ASSERT_TRUE(run.probe.MouseMove(start.x + kArtX + 30 * step, start.y + kArtY + 15 * step));
+    for (int part = 1; part <= 3; ++part) {
+      const int travelled = 3 * (step - 1) + part;
+      ASSERT_TRUE(run.probe.MouseMove(start.x + kArtX + 10 * travelled, start.y + kArtY + 5 * travelled));
+    }
     EXPECT_TRUE(run.WaitForAt(start.x + 30 * step, start.y + 15 * step)) << "dragging, step " << step;
   }
   ASSERT_TRUE(run.probe.ButtonUp());
@@ -95,16 +101,21 @@ TEST_P(DesktopTest, ThePageAndButtonsStayOnTheSkinWhateverThePlayerDoes) {
   ASSERT_TRUE(run.probe.Click());
   ASSERT_TRUE(WaitForPage(run, kClicked));
   ASSERT_TRUE(run.FocusAndWait(run.mainWindow));
-  // The tool may report an error when the window is gone before it has let
-  // go of the keys; the exit code is what counts.
-  run.probe.Key("alt+F4");
+  if (GetParam().closesOnAltF4) {
+    // The tool may report an error when the window is gone before it has let
+    // go of the keys; the exit code is what counts.
+    run.probe.Key("alt+F4");
+  } else {
+    ASSERT_TRUE(run.probe.AskWindowManagerToClose(run.mainWindow));
+  }
   EXPECT_EQ(run.WaitForExit(), std::optional<int>(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest,
                          ::testing::Values(Desktop{"bare", guitest::WindowManager::Off, false},
                                            Desktop{"openbox", guitest::WindowManager::Openbox, false},
-                                           Desktop{"openbox_xcompmgr", guitest::WindowManager::Openbox, true}),
+                                           Desktop{"openbox_xcompmgr", guitest::WindowManager::Openbox, true},
+                                           Desktop{"xfwm4", guitest::WindowManager::Xfwm4, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tests/gui/support/XServer.h"
+#include "tests/gui/support/XlibDisplay.h"
 
 namespace guitest {
 
@@ -202,6 +203,23 @@ bool X11Probe::Type(const std::string& text) { return Run({"xdotool", "type", "-
 
 bool X11Probe::Focus(WindowId window) {
   return Run({"xdotool", "windowfocus", std::to_string(window)}).Succeeded();
+}
+
+bool X11Probe::AskWindowManagerToClose(WindowId window) {
+  XDisplayHandle display = OpenXDisplay(m_display);
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<::Window>(window);
+  event.xclient.message_type = XInternAtom(display.get(), "_NET_CLOSE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;  // from a pager or tool, which a window manager obeys without question
+  const ::Window root = DefaultRootWindow(display.get());
+  const Status sent =
+      XSendEvent(display.get(), root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display.get(), False);
+  return sent != 0;
 }
 
 }  // namespace guitest

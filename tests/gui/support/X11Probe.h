@@ -74,6 +74,10 @@ class X11Probe {
   // Gives the window the keyboard focus; needs no window manager.
   bool Focus(WindowId window);
 
+  // Asks the window manager to close the window (_NET_CLOSE_WINDOW), as its
+  // close button or key would, whatever its key bindings are.
+  bool AskWindowManagerToClose(WindowId window);
+
   // Any other xdotool command.
   CommandResult Xdotool(const std::vector<std::string>& args);
 
