@@ -1,5 +1,6 @@
 #include "ui/CLoginActiveDlg.h"
 
+#include "browser/bridge/SiteOrigin.h"
 #include "gfx/UpdateLayeredTool.h"
 #include "launch/GameLauncher.h"
 #include "launch/SiteConfig.h"
@@ -66,11 +67,19 @@ void CLoginActiveDlg::OnBeforeNavigate2(const std::u16string&) {}
 
 void CLoginActiveDlg::OnNavigateComplete2(const std::u16string& url) {
   if (!m_browser.IsWindowVisible()) m_browser.ShowWindow(SW_SHOWNORMAL);
-  if (navigation_markers::IsCodeCallback(url)) {
+  if (navigation_markers::IsCodeCallback(url) && IsOfLoginSite(url)) {
     m_launcher.SetLaunchData(url.c_str());
     m_launcher.LaunchGameClient();
     UnadviseAnchorSinks();
   }
+}
+
+bool CLoginActiveDlg::IsOfLoginSite(const std::u16string& url) const {
+  // Frames of other sites report their addresses too, and any of them could
+  // carry the callback marker: only the login site itself ends the login,
+  // by the same origin rule as window.external.
+  const auto origin = SiteOrigin::Of(codepage::WideToUtf8(url));
+  return origin && origin == SiteOrigin::Of(codepage::WideToUtf8(m_loginPageUrl));
 }
 
 void CLoginActiveDlg::OnDocumentComplete(const std::u16string& url) {

@@ -57,6 +57,8 @@ class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents
   void OnChildClicked(int id) override;
 
  private:
+  bool IsOfLoginSite(const std::u16string& url) const;
+
   CLoginDlg* m_pMainWnd;
   GameLauncher& m_launcher;
   CLayeredSkin m_skin;

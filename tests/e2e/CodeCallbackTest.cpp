@@ -53,6 +53,32 @@ TEST(CodeCallback, ACallbackPageInAFrameEndsTheLoginLikeTheTopPage) {
   EXPECT_EQ(argv->back(), ",id^" + std::string(kSiteOrigin) + callback + ",auth_key^");
 }
 
+TEST(CodeCallback, AFrameOfAnotherSiteCannotEndTheLogin) {
+  // The other site's frame goes to an address that carries the marker, tells
+  // the page, and the page then reaches the real callback. Frame and page
+  // report in that order, so the launch data shows which one ended the login.
+  const std::string evil = "/x/dembo/codeCallback.htm?code=1,EVILUID,EVILKEY";
+  const std::string callback = "/dembo/codeCallback.htm?code=Good5";
+  PlayedSite site({.pages = {
+                       {"/micro/", "<!doctype html><body>sign in<iframe src='" + kOtherOrigin +
+                                       "/frame'></iframe><script>addEventListener('message', function () {"
+                                       "  location.href = '" + callback + "'; });</script></body>"},
+                       {"/frame", "<!doctype html><script>location.href = '" + evil + "';</script>"},
+                       {"/x/dembo/codeCallback.htm", std::string("<!doctype html>") + kReportScript +
+                                  "<script>report('evil', {}).then(function () { parent.postMessage('there', '*'); });"
+                                  "</script>"},
+                       {"/dembo/codeCallback.htm", "<!doctype html><body>code</body>"},
+                   }});
+  LauncherRun run({});
+  run.Start();
+  ASSERT_TRUE(site.WaitForReport("evil")) << "the frame reached the address with the marker";
+  ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
+
+  const auto argv = DownloadedClientLauncherArgv(run);
+  ASSERT_TRUE(argv);
+  EXPECT_EQ(argv->back(), ",id^" + std::string(kSiteOrigin) + callback + ",auth_key^");
+}
+
 TEST(CodeCallback, AnAddressThatStillAsksForTheCodeChangesNothing) {
   const std::string asking = "/dembo/codeCallback.htm?code=x&needCode=1";
   PlayedSite site = CodeSite(asking);
