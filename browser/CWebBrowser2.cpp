@@ -52,7 +52,13 @@ BOOL CWebBrowser2::Create(std::unique_ptr<CCustomControlSite> site, DWORD style,
     options.bridgeSocket = m_bridge->SocketPath();
     options.externalOrigin = std::string("http://") + site_config::kLoginSiteHost;
   } else {
+    // The page would show, and signing in on it would do nothing at all:
+    // the player is told, and the technical reason goes to standard error.
     std::fprintf(stderr, "window.external is not available: %s\n", m_bridge->Error().c_str());
+    MessageBoxW(nullptr,
+                u"登录器无法与登录页面建立连接，在页面上登录后将无法启动游戏。\n"
+                u"请确认临时文件夹可以写入，然后重新启动登录器。",
+                u"【登录不可用】", MB_OK | MB_ICONERROR);
   }
 
   // The events go to the hosting window when it takes them; the site decides the menu.

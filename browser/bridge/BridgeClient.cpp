@@ -1,12 +1,5 @@
 #include "browser/bridge/BridgeClient.h"
 
-#include <errno.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-
-#include <cstring>
-
 #include "platform/core/Deadline.h"
 #include "platform/core/UnixSocket.h"
 
@@ -24,18 +17,11 @@ std::optional<bridge::Reply> ReceiveReply(int fd, const Deadline& deadline) {
 
 }  // namespace
 
-BridgeClient::BridgeClient(const std::string& path) {
-  const auto address = UnixSocketAddress(path);
-  if (!address) return;
-
-  UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket) return;
-  int result;
-  do {
-    // An interrupted connect of a UNIX socket leaves it unconnected, so trying again is right.
-    result = ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) m_socket = std::move(socket);
+BridgeClient::BridgeClient(const std::string& path, std::chrono::milliseconds connectTimeout) {
+  // The page's script waits on this thread, so a launcher that does not take
+  // the connection must not hold it for long.
+  int error = 0;
+  m_socket = ConnectToUnixSocket(path, Deadline(connectTimeout), error);
 }
 
 bool BridgeClient::IsConnected() const { return static_cast<bool>(m_socket); }

@@ -12,8 +12,10 @@
 // thread, which is what page script expects of window.external.
 class BridgeClient {
  public:
-  // Connects to the socket at path; IsConnected() tells whether it worked.
-  explicit BridgeClient(const std::string& path);
+  // Connects to the socket at path, waiting at most connectTimeout for the
+  // launcher to take the connection; IsConnected() tells whether it worked.
+  explicit BridgeClient(const std::string& path,
+                        std::chrono::milliseconds connectTimeout = std::chrono::milliseconds(3000));
 
   bool IsConnected() const;
 

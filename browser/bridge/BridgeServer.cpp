@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
-#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Deadline.h"
 #include "platform/core/GSourcePtr.h"
 #include "platform/core/PeerCredentials.h"
 #include "platform/core/PrivateDirectory.h"
@@ -32,15 +33,39 @@ constexpr char kDirectoryTemplate[] = "morvale-bridge-XXXXXX";
 constexpr char kSocketName[] = "bridge.sock";
 constexpr int kBacklog = 16;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// When accepting fails for want of descriptors, the listener stays readable;
+// it rests for a while instead of waking the loop again at once.
+constexpr guint kFirstAcceptPauseMs = 50;
+constexpr guint kLongestAcceptPauseMs = 1000;
 // A connection that its peer closed, or that broke, wakes its source too, to be cleaned up.
 constexpr auto kConnectionEvents = static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR);
-// A reply is small and its client is waiting to read it; this bound only
-// keeps a client that stopped reading from freezing the launcher for good.
-constexpr std::chrono::seconds kWriteBound(5);
 
 std::string Failure(const std::string& what, int error) { return what + ": " + g_strerror(error); }
 
 std::string SocketPathIn(const std::string& directory) { return directory + "/" + kSocketName; }
+
+// A launcher killed before it could clean up leaves its directory and socket
+// behind. One of ours (by name, a real directory, this user's) whose socket
+// nobody serves any more is removed; one whose launcher still runs, or that
+// holds anything else, stays.
+void RemoveLeftovers(const std::string& base) {
+  const std::string prefix(kDirectoryTemplate, std::strlen(kDirectoryTemplate) - 6);
+  GDir* listing = g_dir_open(base.c_str(), 0, nullptr);
+  if (!listing) return;
+  const std::unique_ptr<GDir, decltype(&g_dir_close)> owned(listing, g_dir_close);
+  while (const char* name = g_dir_read_name(listing)) {
+    if (std::string_view(name).substr(0, prefix.size()) != prefix) continue;
+    const std::string directory = base + "/" + name;
+    struct stat info{};
+    if (::lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    const std::string socket = SocketPathIn(directory);
+    int error = 0;
+    const UniqueFd probe = ConnectToUnixSocket(socket, Deadline(std::chrono::milliseconds(0)), error);
+    if (probe || (error != ECONNREFUSED && error != ENOENT)) continue;
+    if (error == ECONNREFUSED) ::unlink(socket.c_str());
+    ::rmdir(directory.c_str());
+  }
+}
 
 // Makes a fresh directory under base that only this user can enter. Empty
 // when that fails, with the reason in error.
@@ -65,23 +90,10 @@ std::string MakePrivateDirectory(const std::string& base, std::string& error) {
   return path;
 }
 
-// Writes all of bytes to a non-blocking socket, waiting for room within kWriteBound.
-bool WriteAll(int socket, std::string_view bytes) {
-  const auto end = std::chrono::steady_clock::now() + kWriteBound;
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-      continue;
-    }
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd entry{socket, POLLOUT, 0};
-    if (::poll(&entry, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
-  }
-  return true;
+// Whether a request has arrived that the loop has not read yet.
+bool HasUnreadBytes(int socket) {
+  int unread = 0;
+  return ::ioctl(socket, FIONREAD, &unread) == 0 && unread > 0;
 }
 
 bridge::Reply ErrorReply() {
@@ -98,22 +110,35 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     UniqueFd socket;
     // Bytes received and not yet taken as a whole frame.
     std::string buffer;
-    GSourcePtr source;
+    // Reply bytes the client has not taken yet.
+    std::string output;
+    GSourcePtr reading;   // while nothing waits to be written
+    GSourcePtr writing;   // while output waits
+    GSourcePtr deadline;  // a frame begun or a reply pending must finish in time
+    bool answering = false;
+    std::uint64_t serial = 0;  // order of arrival
   };
+  using ConnectionPtr = std::shared_ptr<Connection>;
+  using ConnectionHandler = gboolean (*)(const ConnectionPtr&, State&);
 
   Handler handler;
+  BridgeLimits limits;
   std::string directory;
   std::string socketPath;
   std::string error;
   UniqueFd listener;
   GSourcePtr listenerSource;
-  std::vector<std::shared_ptr<Connection>> connections;
+  GSourcePtr listenerPause;
+  guint nextPauseMs = kFirstAcceptPauseMs;
+  std::vector<ConnectionPtr> connections;
+  std::uint64_t nextSerial = 0;
   bool closed = false;
 
   ~State() { Close(); }
 
   void Open() {
     for (const std::string base : {g_get_user_runtime_dir(), g_get_tmp_dir()}) {
+      RemoveLeftovers(base);
       directory = MakePrivateDirectory(base, error);
       if (!directory.empty()) break;
     }
@@ -125,10 +150,7 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     UniqueFd socket = ListenOnUnixSocket(socketPath, kBacklog, error);
     if (!socket) return;
     listener = std::move(socket);
-    listenerSource.reset(g_unix_fd_source_new(listener.Get(), G_IO_IN));
-    // The source goes before the state does (Close), so it may point at it plainly.
-    g_source_set_callback(listenerSource.get(), G_SOURCE_FUNC(OnListenerReady), this, nullptr);
-    g_source_attach(listenerSource.get(), nullptr);
+    Listen();
     error.clear();
   }
 
@@ -136,49 +158,133 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     if (closed) return;
     closed = true;
     listenerSource.reset();
+    listenerPause.reset();
     listener.Reset();
     // A connection whose handler is running stays alive through its own
     // dispatch's reference; it finds the server closed when the handler returns.
-    const std::vector<std::shared_ptr<Connection>> open = std::move(connections);
+    const std::vector<ConnectionPtr> open = std::move(connections);
     connections.clear();
-    for (const auto& connection : open) {
-      connection->socket.Reset();
-      connection->source.reset();
-    }
+    for (const auto& connection : open) Release(*connection);
     if (!socketPath.empty()) ::unlink(socketPath.c_str());
     if (!directory.empty()) ::rmdir(directory.c_str());
   }
 
+  // The sources below point at the state plainly: they go before it does (Close).
+  void Listen() {
+    listenerSource.reset(g_unix_fd_source_new(listener.Get(), G_IO_IN));
+    g_source_set_callback(listenerSource.get(), G_SOURCE_FUNC(OnListenerReady), this, nullptr);
+    g_source_attach(listenerSource.get(), nullptr);
+  }
+
+  // Stops listening for a while; whatever is queued waits in the backlog.
+  void PauseListening() {
+    listenerSource.reset();
+    listenerPause.reset(g_timeout_source_new(nextPauseMs));
+    g_source_set_callback(listenerPause.get(), G_SOURCE_FUNC(OnPauseOver), this, nullptr);
+    g_source_attach(listenerPause.get(), nullptr);
+    nextPauseMs = std::min(nextPauseMs * 2, kLongestAcceptPauseMs);
+  }
+
+  static void Release(Connection& connection) {
+    connection.socket.Reset();
+    connection.reading.reset();
+    connection.writing.reset();
+    connection.deadline.reset();
+  }
+
   // The caller holds its own reference to connection.
-  void Drop(const std::shared_ptr<Connection>& connection) {
+  void Drop(const ConnectionPtr& connection) {
     std::erase(connections, connection);
-    connection->socket.Reset();
-    connection->source.reset();
+    Release(*connection);
+    // A resting listener takes newcomers again now that there is room.
+    if (listenerPause && !closed) {
+      listenerPause.reset();
+      Listen();
+    }
+  }
+
+  // What a connection's source runs: the handler, with the connection kept
+  // alive while it runs even if the server drops it from its list meanwhile.
+  struct Binding {
+    ConnectionPtr connection;
+    ConnectionHandler handler;
+
+    static gboolean Run(gpointer data) {
+      const auto* binding = static_cast<Binding*>(data);
+      const ConnectionPtr connection = binding->connection;
+      const std::shared_ptr<State> state = connection->server.lock();
+      if (!state || state->closed || !connection->socket) return G_SOURCE_REMOVE;
+      return binding->handler(connection, *state);
+    }
+    static gboolean RunForFd(int, GIOCondition, gpointer data) { return Run(data); }
+    static void Delete(gpointer data) { const std::unique_ptr<Binding> owned(static_cast<Binding*>(data)); }
+  };
+
+  static GSourcePtr AttachTimeout(guint milliseconds, const ConnectionPtr& connection, ConnectionHandler handler) {
+    GSourcePtr source(g_timeout_source_new(milliseconds));
+    g_source_set_callback(source.get(), Binding::Run, std::make_unique<Binding>(Binding{connection, handler}).release(), Binding::Delete);
+    g_source_attach(source.get(), nullptr);
+    return source;
+  }
+
+  static GSourcePtr AttachFd(GIOCondition condition, const ConnectionPtr& connection, ConnectionHandler handler) {
+    GSourcePtr source(g_unix_fd_source_new(connection->socket.Get(), condition));
+    g_source_set_callback(source.get(), G_SOURCE_FUNC(Binding::RunForFd), std::make_unique<Binding>(Binding{connection, handler}).release(),
+                          Binding::Delete);
+    g_source_attach(source.get(), nullptr);
+    return source;
   }
 
   void Accept() {
     for (;;) {
+      if (connections.size() >= limits.maxConnections && !DropOldestIdle()) {
+        PauseListening();
+        return;
+      }
       UniqueFd peer(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
       if (!peer) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
-        // Nothing more waiting (EAGAIN), or no descriptor to spare: the
-        // listener wakes us again for whatever is still queued.
+        if (errno != EAGAIN && errno != EWOULDBLOCK) PauseListening();  // EMFILE and the like
         return;
       }
+      nextPauseMs = kFirstAcceptPauseMs;
       if (!PeerIsThisUser(peer.Get())) continue;  // closed here, before it can send anything
 
       auto connection = std::make_shared<Connection>();
       connection->server = weak_from_this();
       connection->socket = std::move(peer);
-      connection->source.reset(g_unix_fd_source_new(connection->socket.Get(), kConnectionEvents));
-      // The source's callback keeps its connection alive while it runs, even
-      // if the server drops the connection from its list meanwhile.
-      g_source_set_callback(connection->source.get(), G_SOURCE_FUNC(OnConnectionReady),
-                            std::make_unique<std::shared_ptr<Connection>>(connection).release(),
-                            DeleteConnectionReference);
-      g_source_attach(connection->source.get(), nullptr);
+      connection->serial = nextSerial++;
+      StartReading(connection);
       connections.push_back(std::move(connection));
     }
+  }
+
+  // Makes room for a newcomer by closing the connection idle the longest:
+  // one that has no request under way and nothing left to take.
+  bool DropOldestIdle() {
+    ConnectionPtr oldest;
+    for (const auto& connection : connections) {
+      const bool idle = !connection->answering && connection->buffer.empty() && connection->output.empty() &&
+                        !HasUnreadBytes(connection->socket.Get());
+      if (idle && (!oldest || connection->serial < oldest->serial)) oldest = connection;
+    }
+    if (!oldest) return false;
+    Drop(oldest);
+    return true;
+  }
+
+  void StartReading(const ConnectionPtr& connection) {
+    connection->reading = AttachFd(kConnectionEvents, connection, OnReadable);
+  }
+
+  void StartDeadline(const ConnectionPtr& connection, std::chrono::milliseconds deadline) {
+    connection->deadline = AttachTimeout(static_cast<guint>(deadline.count()), connection, OnDeadline);
+  }
+
+  std::size_t BufferedBytes() const {
+    std::size_t total = 0;
+    for (const auto& connection : connections) total += connection->buffer.size() + connection->output.size();
+    return total;
   }
 
   // Reads what the socket has; false when the peer closed it or it broke.
@@ -193,6 +299,16 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     return received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
   }
 
+  // Over the bound across all connections, the one holding the most goes.
+  void KeepWithinBound() {
+    while (BufferedBytes() > limits.maxBufferedBytes) {
+      const auto largest = std::max_element(connections.begin(), connections.end(), [](const auto& a, const auto& b) {
+        return a->buffer.size() + a->output.size() < b->buffer.size() + b->output.size();
+      });
+      Drop(ConnectionPtr(*largest));
+    }
+  }
+
   bridge::Reply Answer(const bridge::Request& request) {
     // An exception must not unwind through the main loop's C frames.
     try {
@@ -205,54 +321,112 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     return ErrorReply();
   }
 
-  // Answers every whole frame in the buffer; false when the connection is gone.
-  bool ServeFrames(const std::shared_ptr<Connection>& connection) {
-    while (connection->buffer.size() >= 4) {
+  // Answers whole frames in the buffer until a reply has to wait for its
+  // client; false when the connection is gone.
+  bool ServeFrames(const ConnectionPtr& connection) {
+    while (connection->output.empty() && connection->buffer.size() >= 4) {
       const std::uint32_t length = bridge::BodyLength(connection->buffer.data());
       if (length > bridge::kMaxBody) {
         Drop(connection);
         return false;
       }
-      if (connection->buffer.size() - 4 < length) return true;
+      if (connection->buffer.size() - 4 < length) break;
       const std::optional<bridge::Request> request =
           bridge::DecodeRequest(std::string_view(connection->buffer).substr(4, length));
       connection->buffer.erase(0, 4 + static_cast<std::size_t>(length));
+      connection->deadline.reset();
 
+      connection->answering = true;
       const bridge::Reply reply = request ? Answer(*request) : ErrorReply();
+      connection->answering = false;
       // The handler may have run a nested loop in which the server was
-      // destroyed; the connection is closed then and the reply has nowhere to go.
+      // destroyed or the connection closed; the reply has nowhere to go then.
       if (closed || !connection->socket) return false;
-      if (!WriteAll(connection->socket.Get(), bridge::Encode(reply))) {
-        Drop(connection);
-        return false;
+      connection->output = bridge::Encode(reply);
+      if (!Flush(connection)) return false;
+    }
+    // A frame begun must be finished in time; a peer that sends half a
+    // frame and stops would hold its bytes for good.
+    if (connection->output.empty() && !connection->buffer.empty() && !connection->deadline) {
+      StartDeadline(connection, limits.frameDeadline);
+    }
+    return true;
+  }
+
+  // Writes what the socket takes now; the rest goes once it is writable,
+  // with reading paused meanwhile. False when the connection is gone.
+  bool Flush(const ConnectionPtr& connection) {
+    while (!connection->output.empty()) {
+      const ssize_t sent = ::send(connection->socket.Get(), connection->output.data(), connection->output.size(),
+                                  MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent > 0) {
+        connection->output.erase(0, static_cast<std::size_t>(sent));
+        continue;
       }
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!connection->writing) {
+          connection->reading.reset();
+          connection->writing =
+              AttachFd(static_cast<GIOCondition>(G_IO_OUT | G_IO_HUP | G_IO_ERR), connection, OnWritable);
+          StartDeadline(connection, limits.replyDeadline);
+        }
+        return true;
+      }
+      Drop(connection);
+      return false;
+    }
+    if (connection->writing) {
+      connection->writing.reset();
+      connection->deadline.reset();
+      StartReading(connection);
     }
     return true;
   }
 
   static gboolean OnListenerReady(int, GIOCondition, gpointer data) {
     static_cast<State*>(data)->Accept();
+    // Accept may have paused listening, which destroyed this source already.
     return G_SOURCE_CONTINUE;
   }
 
-  static gboolean OnConnectionReady(int, GIOCondition, gpointer data) {
-    const std::shared_ptr<Connection> connection = *static_cast<std::shared_ptr<Connection>*>(data);
-    const std::shared_ptr<State> state = connection->server.lock();
-    if (!state || state->closed || !connection->socket) return G_SOURCE_REMOVE;
-    if (!Receive(*connection)) {
-      state->Drop(connection);
-      return G_SOURCE_REMOVE;
-    }
-    return state->ServeFrames(connection) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  static gboolean OnPauseOver(gpointer data) {
+    auto* state = static_cast<State*>(data);
+    // Released, not destroyed: the source is dispatching, and ends with the return below.
+    g_source_unref(state->listenerPause.release());
+    state->Listen();
+    return G_SOURCE_REMOVE;
   }
 
-  static void DeleteConnectionReference(gpointer data) {
-    const std::unique_ptr<std::shared_ptr<Connection>> owned(static_cast<std::shared_ptr<Connection>*>(data));
+  static gboolean OnReadable(const ConnectionPtr& connection, State& state) {
+    if (!Receive(*connection)) {
+      state.Drop(connection);
+      return G_SOURCE_REMOVE;
+    }
+    state.KeepWithinBound();
+    if (!connection->socket) return G_SOURCE_REMOVE;
+    if (!state.ServeFrames(connection)) return G_SOURCE_REMOVE;
+    // Serving may have paused reading for a reply that waits.
+    return connection->reading ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  }
+
+  static gboolean OnWritable(const ConnectionPtr& connection, State& state) {
+    if (!state.Flush(connection)) return G_SOURCE_REMOVE;
+    if (!connection->output.empty()) return G_SOURCE_CONTINUE;
+    // The reply is out: frames that came with the request are served now.
+    state.ServeFrames(connection);
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean OnDeadline(const ConnectionPtr& connection, State& state) {
+    state.Drop(connection);
+    return G_SOURCE_REMOVE;
   }
 };
 
-BridgeServer::BridgeServer(Handler handler) : m_state(std::make_shared<State>()) {
+BridgeServer::BridgeServer(Handler handler, BridgeLimits limits) : m_state(std::make_shared<State>()) {
   m_state->handler = std::move(handler);
+  m_state->limits = limits;
   m_state->Open();
   if (!m_state->listener) {
     // Leave nothing behind of a half-made socket.

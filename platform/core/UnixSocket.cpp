@@ -5,7 +5,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
+
+namespace {
+// How long a connect waits before trying a full queue again.
+constexpr std::chrono::milliseconds kConnectRetryPause{20};
+}  // namespace
 
 std::optional<sockaddr_un> UnixSocketAddress(const std::string& path) {
   sockaddr_un address{};
@@ -47,31 +55,43 @@ UniqueFd ConnectToUnixSocket(const std::string& path, const Deadline& deadline, 
     error = ENAMETOOLONG;
     return {};
   }
-  UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!socket) {
-    error = errno;
-    return {};
+  for (;;) {
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket) {
+      error = errno;
+      return {};
+    }
+    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) return socket;
+    // A UNIX socket connects at once or fails at once: EAGAIN when the
+    // listener's queue is full, which a busy or paused listener empties in
+    // time, so it is tried again until the deadline. Only another kind of
+    // socket would still be connecting.
+    if (errno == EAGAIN || errno == EINTR) {
+      if (deadline.HasPassed()) {
+        error = ETIMEDOUT;
+        return {};
+      }
+      const auto left = deadline.Left().value_or(kConnectRetryPause);
+      std::this_thread::sleep_for(std::min(left, kConnectRetryPause));
+      continue;
+    }
+    if (errno != EINPROGRESS) {
+      error = errno;
+      return {};
+    }
+    if (!deadline.WaitFor(socket.Get(), POLLOUT)) {
+      error = ETIMEDOUT;
+      return {};
+    }
+    int result = 0;
+    socklen_t size = sizeof result;
+    if (::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, &result, &size) != 0) result = errno;
+    if (result != 0) {
+      error = result;
+      return {};
+    }
+    return socket;
   }
-  if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) return socket;
-  // A UNIX socket connects at once or fails at once (EAGAIN when the
-  // listener's queue is full, for the caller to try again); only another
-  // kind of socket would still be connecting.
-  if (errno != EINPROGRESS) {
-    error = errno;
-    return {};
-  }
-  if (!deadline.WaitFor(socket.Get(), POLLOUT)) {
-    error = ETIMEDOUT;
-    return {};
-  }
-  int result = 0;
-  socklen_t size = sizeof result;
-  if (::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, &result, &size) != 0) result = errno;
-  if (result != 0) {
-    error = result;
-    return {};
-  }
-  return socket;
 }
 
 bool SendAll(int fd, std::string_view bytes, const Deadline& deadline) {

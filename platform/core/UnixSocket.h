@@ -21,8 +21,8 @@ std::optional<sockaddr_un> UnixSocketAddress(const std::string& path);
 UniqueFd ListenOnUnixSocket(const std::string& path, int backlog, std::string& error);
 
 // Connects a non-blocking stream socket to path, waiting for the connection
-// at most until the deadline. Empty on failure, with errno's value in error
-// (ETIMEDOUT when time ran out; EAGAIN when the listener's queue is full).
+// (and for room in the listener's queue) at most until the deadline. Empty on
+// failure, with errno's value in error (ETIMEDOUT when time ran out).
 UniqueFd ConnectToUnixSocket(const std::string& path, const Deadline& deadline, int& error);
 
 // Sends all of bytes on a connected socket, waiting for room until the

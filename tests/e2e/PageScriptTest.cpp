@@ -3,6 +3,8 @@
 // documents of the login site's own origin have it, frames included.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/e2e/PlayedSite.h"
 #include "tests/gui/LauncherRun.h"
 
@@ -101,6 +103,28 @@ TEST(PageScript, OnlyDocumentsOfTheSiteOriginHaveTheObjectFramesIncluded) {
     seen["page"] = name;
     EXPECT_EQ(*report, seen) << name;
   }
+  EXPECT_TRUE(run.launcher->IsRunning());
+}
+
+TEST(PageScript, WithoutAWayToTheLauncherThePlayerIsToldAndThePageStillShows) {
+  using namespace std::chrono_literals;
+  PlayedSite site({.pages = {{"/micro/", std::string("<!doctype html>") + kReportScript +
+                                             "<script>report('shown', {external: typeof window.external});</script>"}}});
+  LauncherRun run({});
+  // Neither the runtime folder nor the temporary one can hold the bridge's socket.
+  const std::string notAFolder = run.folder / "not-a-folder";
+  std::ofstream(notAFolder) << "x";
+  run.env = {{"XDG_RUNTIME_DIR", notAFolder}, {"TMPDIR", notAFolder}};
+  run.Start();
+
+  const auto box = run.probe.WaitForWindowByName("【登录不可用】", 20s);
+  ASSERT_TRUE(box) << "the player is told";
+  run.Shoot("no-bridge-box");
+  ASSERT_TRUE(run.FocusAndWait(*box));
+  ASSERT_TRUE(run.probe.Key("Return"));
+
+  const auto shown = site.WaitForReport("shown");
+  ASSERT_TRUE(shown) << "the page still shows";
   EXPECT_TRUE(run.launcher->IsRunning());
 }
 

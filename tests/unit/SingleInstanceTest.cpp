@@ -46,9 +46,10 @@ OffThread<Outcome> LaterLauncher(const std::string& directory, std::chrono::mill
 // A connection that does what the real later launcher never does.
 class RawPeer {
  public:
-  explicit RawPeer(const std::string& path) {
+  // Waits for room in the server's queue at most `patience`.
+  explicit RawPeer(const std::string& path, std::chrono::milliseconds patience = kPatience) {
     int error = 0;
-    m_socket = ConnectToUnixSocket(path, Deadline(kPatience), error);
+    m_socket = ConnectToUnixSocket(path, Deadline(patience), error);
   }
 
   bool IsConnected() const { return static_cast<bool>(m_socket); }
@@ -183,7 +184,8 @@ TEST_F(SingleInstanceTest, HostilePeersNeitherStallNorSpinTheServingLoop) {
   halfThenGarbage.Send("activ");
   halfThenGarbage.Send("ITY");
   std::vector<RawPeer> crowd;
-  for (int i = 0; i < 40; ++i) crowd.emplace_back(socketPath);
+  // More than the queue holds: those beyond it give up at once.
+  for (int i = 0; i < 40; ++i) crowd.emplace_back(socketPath, std::chrono::milliseconds(0));
   for (const RawPeer* peer : {&silent, &garbage, &oversized, &halfThenGarbage}) ASSERT_TRUE(peer->IsConnected());
 
   // The real request still gets through, at the latest once the silent

@@ -52,7 +52,11 @@ std::vector<std::string> BuildEnvironment(const SpawnOptions& options) {
   for (char** e = environ; e && *e; ++e) {
     if (!overridden(*e)) result.emplace_back(*e);
   }
-  for (const auto& [name, value] : options.env) result.push_back(name + "=" + value);
+  // A name given twice takes its later value, so callers can add to a set of variables and override it.
+  for (auto it = options.env.begin(); it != options.env.end(); ++it) {
+    const bool givenAgain = std::any_of(std::next(it), options.env.end(), [&](const auto& kv) { return kv.first == it->first; });
+    if (!givenAgain) result.push_back(it->first + "=" + it->second);
+  }
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,126 +23,15 @@
 
 #include "browser/bridge/BridgeClient.h"
 #include "platform/core/UniqueFd.h"
+#include "platform/core/UnixSocket.h"
 #include "tests/support/MainLoopRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
+#include "tests/unit/bridge/BridgeTestPeers.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using bridge::Reply;
-using bridge::Request;
-
-// Long enough for any loaded machine; only a broken test waits this long.
-constexpr std::chrono::milliseconds kPatience = 10s;
-
-Request Get(std::string name) {
-  Request request;
-  request.kind = Request::Kind::Get;
-  request.name = std::move(name);
-  return request;
-}
-
-Reply TextReply(std::string text) {
-  Reply reply;
-  reply.kind = Reply::Kind::Text;
-  reply.utf8 = std::move(text);
-  return reply;
-}
-
-// A flag that a thread raises and the main loop waits for: raising it wakes the loop.
-class Flag {
- public:
-  void Raise() {
-    m_raised = true;
-    g_main_context_wakeup(nullptr);
-  }
-  bool IsRaised() const { return m_raised; }
-
- private:
-  std::atomic<bool> m_raised{false};
-};
-
-using Exchanged = OffThread<std::optional<Reply>>;
-
-// One exchange over a fresh connection.
-std::function<std::optional<Reply>()> Ask(const std::string& path, Request request,
-                                          std::chrono::milliseconds timeout = kPatience) {
-  return [path, request = std::move(request), timeout] { return BridgeClient(path).Exchange(request, timeout); };
-}
-
-// A connection that sends raw bytes, for what the real client never sends.
-class RawPeer {
- public:
-  explicit RawPeer(const std::string& path) : m_socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const timeval patience{static_cast<time_t>(kPatience.count() / 1000), 0};
-    ::setsockopt(m_socket.Get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    ::setsockopt(m_socket.Get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-    if (::connect(m_socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      m_socket.Reset();
-    }
-  }
-
-  bool Send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t sent = ::send(m_socket.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (sent <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-  }
-
-  // The body of the next frame; nothing when the peer closed the connection
-  // (or did not answer within the patience).
-  std::optional<std::string> ReadFrame() {
-    char prefix[4];
-    if (!ReadExactly(prefix, sizeof prefix)) return std::nullopt;
-    std::string body(bridge::BodyLength(prefix), '\0');
-    if (!ReadExactly(body.data(), body.size())) return std::nullopt;
-    return body;
-  }
-
-  // Whether the peer closed the connection rather than time running out.
-  bool SeesClose() {
-    char byte;
-    const ssize_t received = ::recv(m_socket.Get(), &byte, 1, 0);
-    return received == 0 || (received < 0 && errno == ECONNRESET);
-  }
-
- private:
-  bool ReadExactly(char* data, std::size_t size) {
-    while (size > 0) {
-      const ssize_t received = ::recv(m_socket.Get(), data, size, 0);
-      if (received <= 0) return false;
-      data += received;
-      size -= static_cast<std::size_t>(received);
-    }
-    return true;
-  }
-
-  UniqueFd m_socket;
-};
-
-std::size_t OpenDescriptors() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
-
-class BridgeServerTest : public ::testing::Test {
- protected:
-  // The server makes its directory in the user's runtime directory; the
-  // tests give it one of their own. GLib reads the variable once per
-  // process, so the directory lasts as long as the process.
-  static const TempDir& Runtime() {
-    static const TempDir runtime;
-    return runtime;
-  }
-  static void SetUpTestSuite() { ::setenv("XDG_RUNTIME_DIR", Runtime().Path().c_str(), 1); }
-};
+using namespace bridge_test;
 
 TEST_F(BridgeServerTest, ServesEachRequestOfAConnectionWithTheHandlersReply) {
   std::vector<Request> seen;
@@ -361,6 +251,44 @@ TEST_F(BridgeServerTest, ClientWithoutAServerHasNothing) {
   BridgeClient client(Runtime().Path() + "/no-such.sock");
   EXPECT_FALSE(client.IsConnected());
   EXPECT_FALSE(client.Exchange(Get("x"), kPatience));
+}
+
+TEST_F(BridgeServerTest, LeftoversOfAKilledLauncherGoAndThoseOfARunningOneStay) {
+  namespace fs = std::filesystem;
+  const fs::path runtime = Runtime().Path();
+  // A killed launcher's: its socket file is there, nobody listens on it.
+  const fs::path killed = runtime / "morvale-bridge-Kil1ed";
+  fs::create_directory(killed);
+  {
+    std::string error;
+    ASSERT_TRUE(ListenOnUnixSocket((killed / "bridge.sock").string(), 1, error)) << error;
+  }
+  // Killed before it listened.
+  const fs::path empty = runtime / "morvale-bridge-Empty0";
+  fs::create_directory(empty);
+  // Not ours to judge: another name, and one of ours holding something else.
+  const fs::path foreign = runtime / "other-bridge-Kil1ed";
+  fs::create_directory(foreign);
+  const fs::path holding = runtime / "morvale-bridge-H0ld5x";
+  fs::create_directory(holding);
+  std::ofstream(holding / "note") << "x";
+
+  BridgeServer running([](const Request&) { return TextReply("ok"); });
+  ASSERT_TRUE(running.IsListening()) << running.Error();
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_FALSE(fs::exists(empty));
+  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_TRUE(fs::exists(holding));
+
+  BridgeServer second([](const Request&) { return TextReply("ok"); });
+  ASSERT_TRUE(second.IsListening()) << second.Error();
+  EXPECT_TRUE(fs::exists(running.SocketPath())) << "the running launcher's socket stays";
+  Exchanged client(Ask(running.SocketPath(), Get("x")));
+  ASSERT_TRUE(RunLoopUntil([&] { return client.Done(); }));
+  EXPECT_EQ(client.Result(), TextReply("ok"));
+
+  fs::remove_all(foreign);
+  fs::remove_all(holding);
 }
 
 }  // namespace
