@@ -69,7 +69,18 @@ BOOL CWebBrowser2::Create(std::unique_ptr<CCustomControlSite> site, DWORD style,
     };
   };
   callbacks.beforeNavigate = toParent(&BrowserEvents::OnBeforeNavigate2);
-  callbacks.navigateComplete = toParent(&BrowserEvents::OnNavigateComplete2);
+  callbacks.loadStarted = toParent(&BrowserEvents::OnLoadStarted);
+  callbacks.navigateComplete = [this, toParent](const std::string& uri) {
+    // The local page has no frames: any other address is a site's page or frame again.
+    if (uri != "about:blank") m_showingLocalPage = false;
+    toParent(&BrowserEvents::OnNavigateComplete2)(uri);
+  };
+  callbacks.navigateError = [this](const std::string& uri, LoadFailure failure) {
+    if (auto* events = dynamic_cast<BrowserEvents*>(GetParent())) {
+      events->OnNavigateError(codepage::Utf8ToWide(uri), failure);
+    }
+  };
+  callbacks.refresh = [this] { Refresh(); };
   callbacks.documentComplete = toParent(&BrowserEvents::OnDocumentComplete);
   callbacks.contextMenu = [this] { return m_site && m_site->ShowContextMenu() == S_OK; };
   callbacks.isolatedMessage = [this](const std::string& message) {
@@ -99,6 +110,25 @@ void CWebBrowser2::Navigate(const char16_t* url, VARIANT*, VARIANT*, VARIANT*, V
   WebViewEngine* engine = WebViewModule::Engine();
   if (!IsWindow() || !url || !engine) return;
   engine->LoadUri(Widget(), codepage::WideToUtf8(url));
+}
+
+void CWebBrowser2::ShowLocalPage(const std::string& html, const std::u16string& retryUrl) {
+  WebViewEngine* engine = WebViewModule::Engine();
+  if (!IsWindow() || !engine) return;
+  m_showingLocalPage = true;
+  m_retryUrl = retryUrl;
+  engine->LoadHtml(Widget(), html);
+}
+
+void CWebBrowser2::Refresh() {
+  WebViewEngine* engine = WebViewModule::Engine();
+  if (!IsWindow() || !engine) return;
+  if (m_showingLocalPage) {
+    ScopedVariant none;
+    Navigate(m_retryUrl.c_str(), none.Ptr(), none.Ptr(), none.Ptr(), none.Ptr());
+  } else {
+    engine->Reload(Widget());
+  }
 }
 
 void CWebBrowser2::ReadAnchors(std::function<void(std::optional<std::vector<Anchor>>)> done) {

@@ -25,6 +25,12 @@ class CWebBrowser2 : public CWnd, public LinkHost {
   BOOL Create(std::unique_ptr<CCustomControlSite> site, DWORD style, const CRect& rect, CWnd* parent, int id);
   void Navigate(const char16_t* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
                 VARIANT* headers);
+  // Shows the launcher's own page (a document of no site's origin); Refresh
+  // then goes to retryUrl.
+  void ShowLocalPage(const std::string& html, const std::u16string& retryUrl);
+  bool IsShowingLocalPage() const { return m_showingLocalPage; }
+  // The page again: the address a local page stands for, else a reload.
+  void Refresh();
   // The current document's object. Documents live in the page's process and
   // are reached through LinkHost, so there is none to hand out here.
   IDispatch* get_Document() { return nullptr; }
@@ -41,4 +47,6 @@ class CWebBrowser2 : public CWnd, public LinkHost {
  private:
   std::unique_ptr<CCustomControlSite> m_site;
   std::unique_ptr<BridgeServer> m_bridge;
+  bool m_showingLocalPage = false;
+  std::u16string m_retryUrl;
 };

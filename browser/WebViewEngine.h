@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "login/LoadFailure.h"
+
 // The web engine behind the browser control. It lives in a module of its own
 // (libmorvale-webkit.so next to the executable), loaded when the first
 // browser is made, so that starting the launcher and showing its skin does
@@ -15,8 +17,15 @@ class WebViewEngine {
   struct Callbacks {
     // Called with the address, in UTF-8.
     std::function<void(const std::string&)> beforeNavigate;
+    // The page (not a frame) began loading the address.
+    std::function<void(const std::string&)> loadStarted;
     std::function<void(const std::string&)> navigateComplete;
     std::function<void(const std::string&)> documentComplete;
+    // The page (not a frame) at the address could not be loaded. The engine
+    // shows nothing of its own then; a load given up for another is no failure.
+    std::function<void(const std::string&, LoadFailure)> navigateError;
+    // The player asked for the page again (F5, Ctrl+R). Without it the engine reloads.
+    std::function<void()> refresh;
     // Returns true when the host shows its own menu, so the engine shows none.
     std::function<bool()> contextMenu;
     // A message that the launcher's own script posted from its isolated
@@ -38,6 +47,10 @@ class WebViewEngine {
   // A new web view widget. The callbacks live as long as the widget.
   virtual GtkWidget* CreateView(const ViewOptions& options, Callbacks callbacks) = 0;
   virtual void LoadUri(GtkWidget* view, const std::string& uri) = 0;
+  // Shows HTML of the launcher's own as a document of no site's origin
+  // ("about:blank"), which page script of no site can reach.
+  virtual void LoadHtml(GtkWidget* view, const std::string& html) = 0;
+  virtual void Reload(GtkWidget* view) = 0;
   // Draws the page larger or smaller, text and pictures alike (1 is as made).
   virtual void SetZoom(GtkWidget* view, double zoom) = 0;
 

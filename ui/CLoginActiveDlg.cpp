@@ -17,8 +17,17 @@ constexpr int kClose = 1005;
 constexpr int kMinimize = 1006;
 }  // namespace
 
+namespace {
+constexpr int kLoadingSign = 1007;
+
+std::u16string LoginOrigin() { return codepage::Utf8ToWide(std::string("http://") + site_config::kLoginSiteHost); }
+}  // namespace
+
 CLoginActiveDlg::CLoginActiveDlg(CLoginDlg* mainWindow, GameLauncher& launcher)
-    : m_pMainWnd(mainWindow), m_launcher(launcher) {}
+    : m_pMainWnd(mainWindow),
+      m_launcher(launcher),
+      m_loginPageUrl(LoginOrigin() + u"/micro/"),
+      m_loader(m_browser, m_loginPageUrl, LoginOrigin() + u"/") {}
 
 void CLoginActiveDlg::DoDataExchange() {
   // The browser is bound in StartBrowser, once the skin is on the screen.
@@ -34,7 +43,6 @@ BOOL CLoginActiveDlg::OnInitDialog() {
   if (tool.SetLayeredWindowAttributes) {
     tool.SetLayeredWindowAttributes(m_hWnd, kKeyColor, 255, LWA_COLORKEY | LWA_ALPHA);
   }
-  m_loginPageUrl = codepage::Utf8ToWide(std::string("http://") + site_config::kLoginSiteHost + "/micro/");
 
   m_btnMinimize.StartGdiplus();
   m_btnClose.StartGdiplus();
@@ -42,6 +50,8 @@ BOOL CLoginActiveDlg::OnInitDialog() {
   m_btnClose.SetImage(160);
   m_btnMinimize.MoveWindow(1173, 137, 39, 75);
   m_btnClose.MoveWindow(1208, 115, 54, 54);
+  // In the middle of the browser's place, until the browser shows.
+  m_loader.CreateLoadingSign(this, kLoadingSign, CRect(560, 177 + 446 / 2 - 12, 560 + 631, 177 + 446 / 2 + 12));
   return TRUE;
 }
 
@@ -49,8 +59,7 @@ void CLoginActiveDlg::StartBrowser() {
   if (!IsWindow() || m_browser.IsWindow()) return;
   BindControl(kBrowser, m_browser);
   m_browser.MoveWindow(560, 177, 631, 446);
-  ScopedVariant none;
-  m_browser.Navigate(m_loginPageUrl.c_str(), none.Ptr(), none.Ptr(), none.Ptr(), none.Ptr());
+  m_loader.Start();
   // Shown when the first navigation has completed.
   m_browser.ShowWindow(SW_HIDE);
 }
@@ -65,8 +74,15 @@ void CLoginActiveDlg::UnadviseAnchorSinks() { m_anchorSinks.UnadviseAll(); }
 
 void CLoginActiveDlg::OnBeforeNavigate2(const std::u16string&) {}
 
+void CLoginActiveDlg::OnLoadStarted(const std::u16string& url) { m_loader.OnLoadStarted(url); }
+
+void CLoginActiveDlg::OnNavigateError(const std::u16string& url, LoadFailure failure) {
+  m_loader.OnFailed(url, failure);
+}
+
 void CLoginActiveDlg::OnNavigateComplete2(const std::u16string& url) {
   if (!m_browser.IsWindowVisible()) m_browser.ShowWindow(SW_SHOWNORMAL);
+  m_loader.OnCommitted(url);
   if (navigation_markers::IsCodeCallback(url) && IsOfLoginSite(url)) {
     m_launcher.SetLaunchData(url.c_str());
     m_launcher.LaunchGameClient();

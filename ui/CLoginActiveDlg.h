@@ -9,6 +9,7 @@
 #include "login/AnchorSinks.h"
 #include "login/LoginPage.h"
 #include "platform/gui/CDialogEx.h"
+#include "ui/LoginPageLoader.h"
 
 class CLoginDlg;
 class GameLauncher;
@@ -35,6 +36,10 @@ class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents
 
   // Every navigation proceeds.
   void OnBeforeNavigate2(const std::u16string& url) override;
+  // The loader watches each load of the page until the site answers.
+  void OnLoadStarted(const std::u16string& url) override;
+  // The loader shows what happened and tries again.
+  void OnNavigateError(const std::u16string& url, LoadFailure failure) override;
   // Shows the browser on the first page, and starts the game when the page
   // is the login site's code callback.
   void OnNavigateComplete2(const std::u16string& url) override;
@@ -64,6 +69,7 @@ class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents
   CLayeredSkin m_skin;
   std::u16string m_loginPageUrl;
   CWebBrowser2 m_browser;
+  LoginPageLoader m_loader;
   // One connection per distinct href, kept from page to page.
   AnchorSinks m_anchorSinks{m_browser};
   CPngButton m_btnMinimize;

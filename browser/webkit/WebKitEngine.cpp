@@ -2,6 +2,7 @@
 // interface. Only this module links WebKit.
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "browser/WebViewEngine.h"
@@ -25,7 +26,8 @@ gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitT
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   const auto* callbacks = static_cast<Callbacks*>(data);
-  if (event == WEBKIT_LOAD_COMMITTED && callbacks->navigateComplete) callbacks->navigateComplete(UriOf(view));
+  if (event == WEBKIT_LOAD_STARTED && callbacks->loadStarted) callbacks->loadStarted(UriOf(view));
+  else if (event == WEBKIT_LOAD_COMMITTED && callbacks->navigateComplete) callbacks->navigateComplete(UriOf(view));
   else if (event == WEBKIT_LOAD_FINISHED && callbacks->documentComplete) callbacks->documentComplete(UriOf(view));
 }
 
@@ -50,6 +52,38 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   callbacks->beforeNavigate(uri ? uri : "");
   // Never decided here: every navigation proceeds with WebKit's own decision.
   return FALSE;
+}
+
+LoadFailure FailureOf(const GError* error) {
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) return LoadFailure::Refused;
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return LoadFailure::TimedOut;
+  if (error->domain == G_RESOLVER_ERROR) return LoadFailure::NotFound;
+  return LoadFailure::Other;
+}
+
+gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+  const auto* callbacks = static_cast<Callbacks*>(data);
+  // Given up for another load (a click, a new address), or handed to a
+  // download: not the page failing.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+    return FALSE;
+  }
+  // The engine's own words are for the maintainer; the player sees the host's page.
+  std::fprintf(stderr, "the page %s did not load: %s\n", uri ? uri : "", error->message);
+  if (!callbacks->navigateError) return FALSE;
+  callbacks->navigateError(uri ? uri : "", FailureOf(error));
+  return TRUE;
+}
+
+gboolean OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer data) {
+  const auto* callbacks = static_cast<Callbacks*>(data);
+  const bool control = (event->state & gtk_accelerator_get_default_mod_mask()) == GDK_CONTROL_MASK;
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  if (key != GDK_KEY_F5 && !(control && key == GDK_KEY_r)) return FALSE;
+  if (callbacks->refresh) callbacks->refresh();
+  else webkit_web_view_reload(WEBKIT_WEB_VIEW(view));
+  return TRUE;
 }
 
 void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -139,6 +173,9 @@ class WebKitEngine final : public WebViewEngine {
     g_object_unref(content);
     g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), owned);
     g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), owned);
+    g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), owned);
+    // Before the page sees the key: reloading is the launcher's to decide.
+    g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyPress), owned);
     g_signal_connect_data(view, "load-changed", G_CALLBACK(OnLoadChanged), owned, DeleteCallbacks,
                           static_cast<GConnectFlags>(0));
     return view;
@@ -147,6 +184,12 @@ class WebKitEngine final : public WebViewEngine {
   void LoadUri(GtkWidget* view, const std::string& uri) override {
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
   }
+
+  void LoadHtml(GtkWidget* view, const std::string& html) override {
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), html.c_str(), "about:blank");
+  }
+
+  void Reload(GtkWidget* view) override { webkit_web_view_reload(WEBKIT_WEB_VIEW(view)); }
 
   void SetZoom(GtkWidget* view, double zoom) override {
     webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), zoom);

@@ -73,6 +73,8 @@ class LinkPage : public CDialogEx, public BrowserEvents {
     documents.push_back(url);
     if (!navigation_markers::IsBlankPage(url)) sinks.HookDocument();
   }
+  void OnLoadStarted(const std::u16string&) override {}
+  void OnNavigateError(const std::u16string&, LoadFailure) override {}
   void OnAnchorClick(std::uint32_t cookie) override { clicks.push_back(cookie); }
 
   // Runs script in the launcher's world and waits for its value.
