@@ -5,6 +5,8 @@
 #include <exception>
 #include <memory>
 
+#include "platform/core/CodePage.h"
+
 namespace {
 
 std::unique_ptr<Json::CharReader> MakeReader() {
@@ -40,16 +42,18 @@ std::unique_ptr<Json::CharReader> MakeReader() {
   return std::unique_ptr<Json::CharReader>(builder.newCharReader());
 }
 
-std::string MemberText(const Json::Value& root, const char* name) {
+std::u16string MemberText(const Json::Value& root, const char* name) {
   const Json::Value& member = root[name];
   // The text ends at its first NUL character, as C string readers see it.
-  return member.isString() ? std::string(member.asCString()) : std::string();
+  return member.isString() ? codepage::Utf8ToWide(member.asCString()) : std::u16string();
 }
 
 }  // namespace
 
-std::optional<LoginResult> LoginResult::Parse(const std::string& json) {
+std::optional<LoginResult> LoginResult::Parse(std::u16string_view text) {
   thread_local const std::unique_ptr<Json::CharReader> reader = MakeReader();
+  // JsonCpp reads UTF-8 and gives its strings in UTF-8, escapes included.
+  const std::string json = codepage::WideToUtf8(text);
   Json::Value root;
   try {
     if (!reader->parse(json.data(), json.data() + json.size(), &root, nullptr)) return std::nullopt;
@@ -60,3 +64,9 @@ std::optional<LoginResult> LoginResult::Parse(const std::string& json) {
   return LoginResult{MemberText(root, "uid"), MemberText(root, "token"), MemberText(root, "server_id"),
                      MemberText(root, "other"), MemberText(root, "sign")};
 }
+
+std::u16string LoginResult::AuthKey() const {
+  return token + u"&" + serverId + u"&" + other + u"&" + sign;
+}
+
+std::u16string LoginResult::LaunchText() const { return uid + u"," + AuthKey(); }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "login/LoginResult.h"
+
 class GameLauncher;
 
 // Turns the text of an "AppLogin" call into a launch: logs the text, reads
@@ -20,8 +22,8 @@ class LoginResultProcessor {
   void Process(const std::u16string& text);
 
   // The first half of Process: logs the text and, when it is a JSON object,
-  // logs the auth key and returns the launch text (uid "," auth key).
-  std::optional<std::u16string> LogAndReadLaunchText(const std::u16string& text) const;
+  // logs the auth key and returns the login read from it.
+  std::optional<LoginResult> LogAndRead(const std::u16string& text) const;
 
  private:
   GameLauncher& m_launcher;
