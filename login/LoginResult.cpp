@@ -61,8 +61,9 @@ std::optional<LoginResult> LoginResult::Parse(std::u16string_view text) {
     return std::nullopt;
   }
   if (!root.isObject()) return std::nullopt;
-  return LoginResult{MemberText(root, "uid"), MemberText(root, "token"), MemberText(root, "server_id"),
-                     MemberText(root, "other"), MemberText(root, "sign")};
+  LoginResult result;
+  for (const Member& member : kMembers) result.*member.text = MemberText(root, member.name);
+  return result;
 }
 
 std::u16string LoginResult::AuthKey() const {

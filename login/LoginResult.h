@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,17 @@ struct LoginResult {
   std::u16string serverId;
   std::u16string other;
   std::u16string sign;
+
+  // The JSON members, by name, in the order they are read.
+  struct Member {
+    const char* name;
+    std::u16string LoginResult::*text;
+  };
+  static constexpr std::array<Member, 5> kMembers{{{"uid", &LoginResult::uid},
+                                                   {"token", &LoginResult::token},
+                                                   {"server_id", &LoginResult::serverId},
+                                                   {"other", &LoginResult::other},
+                                                   {"sign", &LoginResult::sign}}};
 
   // Parses the login site's JSON text as the page gave it. It is read as
   // Unicode, never through the thread's code page, so that a \u escape and a

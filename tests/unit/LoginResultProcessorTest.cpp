@@ -97,7 +97,6 @@ TEST_F(LoginResultProcessorTest, ReadsTheFiveMembersAsText) {
       {u"/* comment */ {\"uid\":\"u\", // note\n \"token\":\"t\"} trailing", "u,t&&&"},
       {u"{\"uid\":\"ab\\u0000cd\",\"token\":\"t\"}", "ab,t&&&"},  // cut at the NUL
       {u"{\"uid\":42,\"token\":null,\"server_id\":true,\"other\":{},\"sign\":[\"s\"]}", ",&&&"},
-      {u"{\"uid\":\"\u4e2d\"}", "?,&&&"},  // the test runs in the C locale: ASCII only
   };
   for (const auto& c : cases) {
     Process(c.json);
@@ -142,6 +141,37 @@ TEST_F(LoginResultProcessorTest, PassesTheMembersInTheThreadsCodePage) {
     EXPECT_EQ(Log(), c.log) << c.locale << ": " << json;
     EXPECT_TRUE(lastArgv) << "the client launcher was started";
   }
+}
+
+// A member the code page cannot hold would reach the client launcher with a
+// "?" or a look-alike in its place: the login is logged as usual, shown in a
+// box, and not launched; the launcher stays for another sign-in.
+TEST_F(LoginResultProcessorTest, ALoginTheCodePageCannotHoldIsShownAndNotLaunched) {
+  const std::u16string emoji = u"{\"uid\":\"1\",\"other\":\"\\ud83d\\ude00\"}";
+  const std::u16string chinese = u"{\"uid\":\"\\u4e2d\"}";
+  const struct {
+    const char* locale;
+    std::u16string json;
+    std::string log;
+  } cases[] = {
+      {kGbkLocale, emoji, std::string(emoji.begin(), emoji.end()) + "\r\n&&?&\r\n"},
+      // Hangul is not in GBK; the ligature would become "fi".
+      {kGbkLocale, u"{\"uid\":\"\ud55c\",\"token\":\"\ufb01\"}", "{\"uid\":\"?\",\"token\":\"fi\"}\r\nfi&&&\r\n"},
+      {"C", chinese, std::string(chinese.begin(), chinese.end()) + "\r\n&&&\r\n"},
+  };
+  for (const auto& c : cases) {
+    ThreadLocale locale(c.locale);
+    ASSERT_TRUE(locale.Valid()) << c.locale;
+    fs::remove(LogPath());
+    boxes.clear();
+    Process(c.json);
+    EXPECT_EQ(boxes, (std::vector<std::u16string>{kLoginNotRepresentableText})) << c.locale;
+    EXPECT_EQ(Log(), c.log) << c.locale;
+  }
+  EXPECT_EQ(launcher->LaunchData(), "");
+  EXPECT_FALSE(QuitRequest::IsPosted());
+  EXPECT_FALSE(lastArgv);
+  EXPECT_EQ(unadvised, 0);
 }
 
 TEST_F(LoginResultProcessorTest, TextThatIsNoJsonObjectIsLoggedOnceAndNothingElse) {
