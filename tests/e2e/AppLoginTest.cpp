@@ -121,6 +121,29 @@ TEST(AppLogin, AFailedDownloadShowsTheErrorBoxLeavesNoFileAndTheLauncherStays) {
   EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"}));
 }
 
+// A player whose system runs in GBK: the page writes one member as a \u
+// escape and others as characters whose GBK bytes end in a backslash
+// (誠 運 錦 謀); the client launcher gets each as the page wrote it, and the
+// log is GBK text.
+TEST(AppLogin, UnderGbkTheClientLauncherGetsTheMembersAsThePageWroteThem) {
+  // Script text: "\\u" is a JSON escape in the login text; "\u" gives the
+  // login text the character itself.
+  const std::string login =
+      R"('{"uid":"\\u4e2d\u6587","token":"\u8aa0\u904b","server_id":"\u9326","other":"\u8b00","sign":"s"}')";
+  PlayedSite site({.pages = {{"/micro/", SignInPage(login)}}});
+  LauncherRun run({.env = {{"LC_ALL", "zh_CN.GBK"}}});
+  run.Start();
+  ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
+
+  const auto argv = DownloadedClientLauncherArgv(run);
+  ASSERT_TRUE(argv);
+  EXPECT_EQ(*argv, (std::vector<std::string>{run.folder / "quelto_vmr_launch.exe",
+                                             ",id^中文,auth_key^誠運&錦&謀&s"}));
+  EXPECT_EQ(LogOf(run),
+            "{\"uid\":\"\\u4e2d\xCE\xC4\",\"token\":\"\xD5\\\xDF\\\",\"server_id\":\"\xE5\\\",\"other\":\"\xD6\\\","
+            "\"sign\":\"s\"}\r\n\xD5\\\xDF\\&\xE5\\&\xD6\\&s\r\n");
+}
+
 // A member that GBK cannot hold would reach the client launcher as "?": the
 // player is told in a box instead, nothing is fetched or started, and the
 // launcher stays for another sign-in.
