@@ -54,8 +54,8 @@ void LoginToLaunchData(benchmark::State& state) {
   GameLauncher launcher(LauncherSettings::Defaults());
   LoginResultProcessor processor(launcher, scratch.Path());
   for (auto _ : state) {
-    const auto launchText = processor.LogAndReadLaunchText(text);
-    launcher.SetLaunchData(launchText->c_str());
+    const auto login = processor.LogAndRead(text);
+    launcher.SetLaunchData(login->LaunchText().c_str());
     benchmark::DoNotOptimize(launcher.LaunchData().data());
     if (scratch.TooLarge()) {
       state.PauseTiming();

@@ -90,6 +90,10 @@ std::string ThreadCodeset() {
 
 std::string WideToThreadAnsi(std::u16string_view text) { return FromWide(ThreadCodeset(), text); }
 std::u16string ThreadAnsiToWide(std::string_view text) { return ToWide(ThreadCodeset(), text); }
+bool ThreadAnsiHolds(std::u16string_view text) {
+  const std::string codeset = ThreadCodeset();
+  return ToWide(codeset, FromWide(codeset, text)) == text;
+}
 std::string WideToUtf8(std::u16string_view text) { return FromWide("UTF-8", text); }
 std::u16string Utf8ToWide(std::string_view text) { return ToWide("UTF-8", text); }
 

@@ -14,6 +14,9 @@ std::string ThreadCodeset();
 
 std::string WideToThreadAnsi(std::u16string_view text);
 std::u16string ThreadAnsiToWide(std::string_view text);
+// Whether the thread's character set holds the text exactly: converted there
+// and back, it comes out unchanged, with no replacement or look-alike in it.
+bool ThreadAnsiHolds(std::u16string_view text);
 
 std::string WideToUtf8(std::u16string_view text);
 std::u16string Utf8ToWide(std::string_view text);

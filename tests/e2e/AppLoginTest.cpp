@@ -49,6 +49,19 @@ std::string LogOf(const LauncherRun& run) {
   return log;
 }
 
+// Waits for the launcher's first window besides its main window: a box.
+std::optional<guitest::WindowId> WaitForBox(LauncherRun& run) {
+  std::optional<guitest::WindowId> box;
+  guitest::WaitFor(
+      [&] {
+        const auto others = run.OtherWindows();
+        if (!others.empty()) box = others.front();
+        return box.has_value();
+      },
+      20s);
+  return box;
+}
+
 TEST(AppLogin, DownloadsAndStartsTheClientLauncherLogsAndQuits) {
   PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin))}}});
   LauncherRun run({});
@@ -90,15 +103,8 @@ TEST(AppLogin, AFailedDownloadShowsTheErrorBoxLeavesNoFileAndTheLauncherStays) {
   const auto before = FolderEntries(run.folder.Path());
   run.Start();
 
-  std::optional<guitest::WindowId> box;
-  ASSERT_TRUE(guitest::WaitFor(
-      [&] {
-        const auto others = run.OtherWindows();
-        if (!others.empty()) box = others.front();
-        return box.has_value();
-      },
-      20s))
-      << "the error box appears";
+  const std::optional<guitest::WindowId> box = WaitForBox(run);
+  ASSERT_TRUE(box) << "the error box appears";
   EXPECT_EQ(run.probe.WindowName(*box), std::optional<std::string>("【下载失败】"));
   EXPECT_TRUE(site.Asked(kRemoteLauncher));
   EXPECT_EQ(LogOf(run), std::string(kLogin) + "\r\ntk9&3&x&s1\r\n");
@@ -112,6 +118,58 @@ TEST(AppLogin, AFailedDownloadShowsTheErrorBoxLeavesNoFileAndTheLauncherStays) {
   EXPECT_TRUE(guitest::WaitFor([&] { return run.OtherWindows().empty(); }, 10s));
   EXPECT_TRUE(run.launcher->IsRunning());
   EXPECT_FALSE(std::filesystem::exists(run.folder / "quelto_vmr_launch.exe"));
+  EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"}));
+}
+
+// A player whose system runs in GBK: the page writes one member as a \u
+// escape and others as characters whose GBK bytes end in a backslash
+// (誠 運 錦 謀); the client launcher gets each as the page wrote it, and the
+// log is GBK text.
+TEST(AppLogin, UnderGbkTheClientLauncherGetsTheMembersAsThePageWroteThem) {
+  // Script text: "\\u" is a JSON escape in the login text; "\u" gives the
+  // login text the character itself.
+  const std::string login =
+      R"('{"uid":"\\u4e2d\u6587","token":"\u8aa0\u904b","server_id":"\u9326","other":"\u8b00","sign":"s"}')";
+  PlayedSite site({.pages = {{"/micro/", SignInPage(login)}}});
+  LauncherRun run({.env = {{"LC_ALL", "zh_CN.GBK"}}});
+  run.Start();
+  ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
+
+  const auto argv = DownloadedClientLauncherArgv(run);
+  ASSERT_TRUE(argv);
+  EXPECT_EQ(*argv, (std::vector<std::string>{run.folder / "quelto_vmr_launch.exe",
+                                             ",id^中文,auth_key^誠運&錦&謀&s"}));
+  EXPECT_EQ(LogOf(run),
+            "{\"uid\":\"\\u4e2d\xCE\xC4\",\"token\":\"\xD5\\\xDF\\\",\"server_id\":\"\xE5\\\",\"other\":\"\xD6\\\","
+            "\"sign\":\"s\"}\r\n\xD5\\\xDF\\&\xE5\\&\xD6\\&s\r\n");
+}
+
+// A member that GBK cannot hold would reach the client launcher as "?": the
+// player is told in a box instead, nothing is fetched or started, and the
+// launcher stays for another sign-in.
+TEST(AppLogin, ALoginThatTheCodePageCannotHoldIsShownAndNotLaunched) {
+  const std::string login = R"('{"uid":"20481","token":"tk9","server_id":"3","other":"\\ud83d\\ude00","sign":"s1"}')";
+  PlayedSite site({.pages = {{"/micro/", SignInPage(login)}}});
+  LauncherRun run({.env = {{"LC_ALL", "zh_CN.GBK"}}});
+  const auto before = FolderEntries(run.folder.Path());
+  run.Start();
+
+  const std::optional<guitest::WindowId> box = WaitForBox(run);
+  ASSERT_TRUE(box) << "the box appears";
+  EXPECT_EQ(run.probe.WindowName(*box), std::optional<std::string>("【启动失败】"));
+  run.Shoot("app-login-not-representable");
+  EXPECT_EQ(LogOf(run), R"({"uid":"20481","token":"tk9","server_id":"3","other":"\ud83d\ude00","sign":"s1"})"
+                        "\r\ntk9&3&?&s1\r\n");
+  std::string errors;
+  ReadWholeFile(run.folder / "launcher.err", errors);
+  EXPECT_NE(errors.find("GBK cannot hold the member(s) other"), std::string::npos) << errors;
+
+  ASSERT_TRUE(run.FocusAndWait(*box));
+  ASSERT_TRUE(run.probe.Key("Return"));
+  ASSERT_TRUE(site.WaitForReport("returned")) << "the call returned once the box was answered";
+  EXPECT_TRUE(guitest::WaitFor([&] { return run.OtherWindows().empty(); }, 10s));
+  EXPECT_TRUE(run.launcher->IsRunning());
+  EXPECT_FALSE(site.Asked(kRemoteLauncher));
   EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"}));
 }
 
