@@ -59,11 +59,15 @@ void LoginPageLoader::OnCommitted(const std::u16string& url) {
 
 void LoginPageLoader::OnFailed(const std::u16string& url, LoadFailure failure) {
   if (StartsWith(url, m_loginOrigin)) m_pending = url;
-  ShowFailure(failure);
+  m_noAnswer.Cancel();
+  // Once the engine is done with the failed load: a page loaded from within
+  // its failure would be given up as the failed load finishes.
+  m_failureShown.Start(std::chrono::milliseconds(0), [this, failure] { ShowFailure(failure); });
 }
 
 void LoginPageLoader::ShowFailure(LoadFailure failure) {
   m_noAnswer.Cancel();
+  m_failureShown.Cancel();
   ++m_failures;
   const int delay = offline_page::RetryDelaySeconds(m_failures);
   const std::u16string retry = m_pending.empty() ? m_loginPageUrl : m_pending;

@@ -48,5 +48,6 @@ class LoginPageLoader {
   CStatic m_loadingSign;
   OneShotTimer m_noAnswer;
   OneShotTimer m_retry;
+  OneShotTimer m_failureShown;
   int m_failures = 0;
 };

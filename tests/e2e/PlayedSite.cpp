@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -87,11 +88,12 @@ std::optional<Report> PlayedSite::WaitForReport(const std::string& name, std::ch
   return found;
 }
 
-bool PlayedSite::Asked(const std::string& path) const {
-  for (const auto& request : m_server->Requests()) {
-    if (request.path == path) return true;
-  }
-  return false;
+bool PlayedSite::Asked(const std::string& path) const { return TimesAsked(path) > 0; }
+
+std::size_t PlayedSite::TimesAsked(const std::string& path) const {
+  const auto requests = m_server->Requests();
+  return static_cast<std::size_t>(
+      std::count_if(requests.begin(), requests.end(), [&](const auto& request) { return request.path == path; }));
 }
 
 std::set<std::string> FolderEntries(const std::string& folder) {

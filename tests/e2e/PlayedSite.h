@@ -51,6 +51,7 @@ class PlayedSite {
   std::optional<Report> WaitForReport(const std::string& name,
                                       std::chrono::milliseconds deadline = std::chrono::seconds(20));
   bool Asked(const std::string& path) const;
+  std::size_t TimesAsked(const std::string& path) const;
 
  private:
   Options m_options;

@@ -1,0 +1,119 @@
+// The login page when its site is down or hangs, as the player meets it: a
+// sign while it loads, the launcher's own page saying what happened, and the
+// login page by itself once the site is back; F5 and Ctrl+R load it again.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "platform/core/UniqueFd.h"
+#include "tests/e2e/PlayedSite.h"
+#include "tests/gui/LauncherRun.h"
+#include "tests/gui/PlayerView.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace player_view;
+
+// Pixels of the launcher's gold in the browser's place, every other one counted.
+int GoldInTheBrowsersPlace(LauncherRun& run, const std::string& shot) {
+  const guitest::Screenshot screen = run.Shoot(shot);
+  const auto main = run.Main();
+  int gold = 0;
+  for (int y = main.y + 177; y < main.y + 177 + 446; y += 2) {
+    for (int x = main.x + 560; x < main.x + 560 + 631; x += 2) {
+      const guitest::Rgba p = screen.ScreenPixelAt(x, y);
+      if (p.r > 150 && p.g > 120 && p.b < 170 && p.r > p.b + 50) ++gold;
+    }
+  }
+  return gold;
+}
+
+// The offline page's button is the one large gold thing there (some 120×34).
+bool ShowsTheOfflinePage(LauncherRun& run, const std::string& shot) {
+  return guitest::WaitFor([&] { return GoldInTheBrowsersPlace(run, shot) > 500; }, 40s);
+}
+
+// The loading sign is a line of gold letters, far fewer.
+bool ShowsTheLoadingSign(LauncherRun& run, const std::string& shot) {
+  return guitest::WaitFor(
+      [&] {
+        const int gold = GoldInTheBrowsersPlace(run, shot);
+        return gold > 10 && gold < 500;
+      },
+      10s);
+}
+
+// A page of one colour, so that the test sees when the site's page is shown.
+PlayedSite GreenSite() {
+  return PlayedSite({.pages = {{"/micro/", "<!doctype html><body style='background:#00ff00'></body>"}}});
+}
+
+bool ShowsGreen(LauncherRun& run) {
+  return guitest::WaitFor(
+      [&] { return guitest::Near(run.SkinPixelAt(kBrowserX, kBrowserY), {0, 255, 0, 255}, 4); }, 40s);
+}
+
+TEST(LoginPageLoad, WithTheSiteDownThePlayerIsToldWhyAndThePageComesByItselfOnceItIsUp) {
+  LauncherRun run({});
+  run.Start();
+  ASSERT_TRUE(ShowsTheOfflinePage(run, "login-page-offline"));
+  EXPECT_TRUE(run.launcher->IsRunning());
+
+  PlayedSite site = GreenSite();
+  EXPECT_TRUE(ShowsGreen(run)) << "tried again by itself";
+  run.Shoot("login-page-back");
+}
+
+// A server that takes connections and never answers.
+class SilentServer {
+ public:
+  SilentServer() : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const int yes = 1;
+    ::setsockopt(m_socket.Get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(kSitePort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(m_socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_socket.Get(), 64) != 0) {
+      throw std::runtime_error("the silent server cannot listen on the site's port");
+    }
+  }
+
+ private:
+  UniqueFd m_socket;
+};
+
+TEST(LoginPageLoad, ASiteThatNeverAnswersIsGivenUpAfterAWhile) {
+  LauncherRun run({});
+  std::optional<SilentServer> silent(std::in_place);
+  run.Start();
+  EXPECT_TRUE(ShowsTheLoadingSign(run, "login-page-loading")) << "the sign shows while nothing comes";
+  ASSERT_TRUE(ShowsTheOfflinePage(run, "login-page-no-answer"));
+
+  silent.reset();
+  PlayedSite site = GreenSite();
+  ASSERT_TRUE(run.PointAt(kBrowserX, kBrowserY + 58));
+  ASSERT_TRUE(run.probe.Click());
+  EXPECT_TRUE(ShowsGreen(run));
+}
+
+TEST(LoginPageLoad, F5AndCtrlRLoadThePageAgain) {
+  PlayedSite site = GreenSite();
+  LauncherRun run({});
+  run.Start();
+  ASSERT_TRUE(ShowsGreen(run));
+  ASSERT_TRUE(run.PointAt(kBrowserX, kBrowserY));
+  ASSERT_TRUE(run.probe.Click());
+  ASSERT_EQ(site.TimesAsked("/micro/"), 1u);
+  std::size_t expected = 1;
+  for (const char* keys : {"F5", "ctrl+r"}) {
+    ASSERT_TRUE(run.probe.Key(keys));
+    ++expected;
+    EXPECT_TRUE(guitest::WaitFor([&] { return site.TimesAsked("/micro/") == expected; }, 10s)) << keys;
+  }
+}
+
+}  // namespace
