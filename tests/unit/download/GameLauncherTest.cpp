@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -69,6 +70,14 @@ bool Contains(const std::u16string& text, const std::u16string& piece) {
 }
 
 std::u16string Wide(const std::string& utf8) { return codepage::Utf8ToWide(utf8); }
+
+// Whether a box's text, once the address it names is taken out, has no
+// Latin letter left: every word the player reads is Chinese.
+bool WithoutLatinLetters(std::u16string text, const std::string& url) {
+  const std::u16string address = Wide(url);
+  for (std::size_t at; (at = text.find(address)) != std::u16string::npos;) text.erase(at, address.size());
+  return std::none_of(text.begin(), text.end(), [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
+}
 
 // A tmpfs mounted on an existing directory for the object's lifetime.
 class ScopedTmpfs {
@@ -276,6 +285,8 @@ TEST_P(DownloadFailureTest, ShowsOneBoxLeavesNoFileStartsNothingAndKeepsRunning)
   EXPECT_EQ(m_boxes[0].caption, kDownloadCaption);
   EXPECT_TRUE(Contains(m_boxes[0].text, GetParam().reason)) << codepage::WideToUtf8(m_boxes[0].text);
   EXPECT_TRUE(Contains(m_boxes[0].text, Wide(url))) << codepage::WideToUtf8(m_boxes[0].text);
+  EXPECT_TRUE(WithoutLatinLetters(m_boxes[0].text, url))
+      << "the HTTP library's English goes to standard error, not to the player: " << codepage::WideToUtf8(m_boxes[0].text);
   EXPECT_TRUE(Entries(dir).empty());
   EXPECT_FALSE(QuitRequest::IsPosted());
 }
@@ -331,7 +342,7 @@ TEST_F(GameLauncherTest, FullDiskShowsTheFileErrorAndLeavesNothing) {
     fs::create_directory(dir);
     const ScopedTmpfs small(dir, "size=64k", 0);
     if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << small.Error();
-    const LocalHttpServer server(Serving(std::string(bodySize, '\x5a')));
+    const LocalHttpServer server(Serving(ElfBody(bodySize, '\x5a')));
 
     Launch(dir, ProgramUrlOn(server.Port()), u"uid,tok");
 
