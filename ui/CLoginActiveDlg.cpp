@@ -14,10 +14,16 @@ namespace {
 constexpr int kBrowser = 1000;
 constexpr int kClose = 1005;
 constexpr int kMinimize = 1006;
+// Where the browser lies on the skin's frame.
+const CRect kBrowserPlace{560, 177, 560 + 631, 177 + 446};
 }  // namespace
 
 CLoginActiveDlg::CLoginActiveDlg(CLoginDlg* mainWindow, GameLauncher& launcher)
-    : m_pMainWnd(mainWindow), m_launcher(launcher) {}
+    : m_pMainWnd(mainWindow), m_launcher(launcher), m_downloadPanel(this, kBrowserPlace) {
+  m_launcher.SetDownloadView(&m_downloadPanel);
+}
+
+CLoginActiveDlg::~CLoginActiveDlg() { m_launcher.SetDownloadView(nullptr); }
 
 void CLoginActiveDlg::DoDataExchange() {
   // The browser is bound in StartBrowser, once the skin is on the screen.
@@ -47,7 +53,7 @@ BOOL CLoginActiveDlg::OnInitDialog() {
 void CLoginActiveDlg::StartBrowser() {
   if (!IsWindow() || m_browser.IsWindow()) return;
   BindControl(kBrowser, m_browser);
-  m_browser.MoveWindow(560, 177, 631, 446);
+  m_browser.MoveWindow(kBrowserPlace);
   ScopedVariant none;
   m_browser.Navigate(m_loginPageUrl.c_str(), none.Ptr(), none.Ptr(), none.Ptr(), none.Ptr());
   // Shown when the first navigation has completed.
@@ -98,5 +104,7 @@ void CLoginActiveDlg::OnChildClicked(int id) {
   } else if (id == kClose) {
     CConfirmDlg confirm;
     if (confirm.DoModal() == IDOK) PostQuitMessage(16);
+  } else if (id == CDownloadPanel::kCancelId) {
+    m_downloadPanel.OnCancelClicked();
   }
 }

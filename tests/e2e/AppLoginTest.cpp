@@ -21,28 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kLogin[] = R"({"uid":"20481","token":"tk9","server_id":"3","other":"x","sign":"s1"})";
-
-// A sign-in page that hands the given script arguments to AppLogin at once
-// and then reports what the call returned.
-std::string SignInPage(const std::string& arguments) {
-  return std::string("<!doctype html>") + kReportScript +
-         "<script>var result = window.external.AppLogin(" + arguments +
-         ");report('returned', {result: describe(result)});</script>";
-}
-
-// A JavaScript string literal holding text, which has no quote or backslash.
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-// What the launcher added to its folder besides its own output.
-std::set<std::string> NewEntries(const std::set<std::string>& before, const std::string& folder) {
-  std::set<std::string> added;
-  for (const std::string& name : FolderEntries(folder)) {
-    if (!before.contains(name) && name != "launcher.out" && name != "launcher.err") added.insert(name);
-  }
-  return added;
-}
-
 std::string LogOf(const LauncherRun& run) {
   std::string log;
   ReadWholeFile(run.folder / "log.txt", log);
