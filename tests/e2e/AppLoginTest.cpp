@@ -14,6 +14,7 @@
 #include "LoginIssuer.h"
 #include "tests/e2e/PlayedSite.h"
 #include "tests/e2e/ClientLaunch.h"
+#include "tests/e2e/LauncherBox.h"
 #include "tests/gui/LauncherRun.h"
 #include "tests/support/Wait.h"
 
@@ -68,26 +69,17 @@ TEST(AppLogin, AFailedDownloadShowsTheErrorBoxLeavesNoFileAndTheLauncherStays) {
   const auto before = FolderEntries(run.folder.Path());
   run.Start();
 
-  std::optional<guitest::WindowId> box;
-  ASSERT_TRUE(guitest::WaitFor(
-      [&] {
-        const auto others = run.OtherWindows();
-        if (!others.empty()) box = others.front();
-        return box.has_value();
-      },
-      20s))
-      << "the error box appears";
-  EXPECT_EQ(run.probe.WindowName(*box), std::optional<std::string>("【下载失败】"));
+  const auto box = WaitForBox(run);
+  ASSERT_TRUE(box) << "the error box appears";
+  EXPECT_EQ(box->second, "【下载失败】");
   EXPECT_TRUE(site.Asked(kRemoteLauncher));
   EXPECT_EQ(LogOf(run), std::string(kLogin) + "\r\ntk9&3&x&s1\r\n");
   EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"})) << "no staged file is left";
   run.Shoot("app-login-download-failed");
 
   // Answering the box ends the call; the launcher stays, without the file.
-  ASSERT_TRUE(run.FocusAndWait(*box));
-  ASSERT_TRUE(run.probe.Key("Return"));
+  ASSERT_TRUE(AnswerBox(run, box->first));
   ASSERT_TRUE(site.WaitForReport("returned")) << "the call returned once the box was answered";
-  EXPECT_TRUE(guitest::WaitFor([&] { return run.OtherWindows().empty(); }, 10s));
   EXPECT_TRUE(run.launcher->IsRunning());
   EXPECT_FALSE(std::filesystem::exists(run.folder / "quelto_vmr_launch.exe"));
   EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"}));
@@ -155,16 +147,9 @@ bool FocusField(LauncherRun& run, int x, int y) {
          guitest::WaitFor([&] { return FieldFocused(run, x, y); }, 10s);
 }
 
-// The newcomer's road: the player types a name and password into the demo
-// site's sign-in form and presses Enter; the site's answer travels through
-// the page to the launcher and on to the client launcher's command line.
-TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) {
-  // The middle of the user name and password fields, in the page.
+// Types a name and password into the demo site's form, leaving the focus in the password.
+void FillTheForm(LauncherRun& run, const std::string& user) {
   constexpr int kFieldX = 434, kUserY = 126, kPasswordY = 193;
-  const std::string user = "tester7";
-  DemoSite site;
-  LauncherRun run({});
-  run.Start();
   ASSERT_TRUE(run.WaitForBrowser());
   ASSERT_TRUE(run.WaitForFirstPage());
   ASSERT_TRUE(run.FocusAndWait(run.mainWindow));
@@ -175,6 +160,18 @@ TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) 
   ASSERT_TRUE(run.probe.Key("Tab"));
   ASSERT_TRUE(guitest::WaitFor([&] { return FieldFocused(run, kFieldX, kPasswordY); }, 10s));
   ASSERT_TRUE(run.probe.Type("hunter2"));
+}
+
+// The newcomer's road: the player types a name and password into the demo
+// site's sign-in form and presses Enter; the site's answer travels through
+// the page to the launcher and on to the client launcher's command line.
+TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) {
+  const std::string user = "tester7";
+  DemoSite site;
+  LauncherRun run({});
+  run.Start();
+  FillTheForm(run, user);
+  if (HasFatalFailure()) return;
   run.Shoot("demo-site-signing-in");
   ASSERT_TRUE(run.probe.Key("Return"));
   ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/e2e/ClientLaunch.h"
+#include "tests/e2e/LauncherBox.h"
 #include "tests/e2e/PlayedSite.h"
 #include "tests/gui/LauncherRun.h"
 #include "tests/gui/PlayerView.h"
@@ -52,26 +53,6 @@ bool PanelShown(LauncherRun& run) {
 bool BarReaches(LauncherRun& run, double fraction) {
   const auto seen = run.SkinPixelAt(kBarLeft + static_cast<int>(kBarWidth * fraction) - 2, kBarY);
   return seen.r > 150 && seen.r > seen.b + 60;
-}
-
-// Waits for a box of the launcher and gives it with its title.
-std::optional<std::pair<guitest::WindowId, std::string>> WaitForBox(LauncherRun& run) {
-  std::optional<guitest::WindowId> box;
-  if (!guitest::WaitFor(
-          [&] {
-            const auto others = run.OtherWindows();
-            if (!others.empty()) box = others.front();
-            return box.has_value();
-          },
-          30s)) {
-    return std::nullopt;
-  }
-  return std::make_pair(*box, run.probe.WindowName(*box).value_or(""));
-}
-
-bool AnswerBox(LauncherRun& run, guitest::WindowId box) {
-  return run.FocusAndWait(box) && run.probe.Key("Return") &&
-         guitest::WaitFor([&] { return run.OtherWindows().empty(); }, 10s);
 }
 
 // The argument recorder with padding behind it, which the program loader
@@ -136,9 +117,9 @@ TEST(Download, ASlowDownloadShowsItsProgressOverThePageWhileTheWindowStaysRespon
 }
 
 TEST(Download, CancelStopsTheDownloadStartsNothingAndGivesThePageBack) {
-  // Three hours' worth at this speed.
+  // Five minutes' worth at this speed.
   PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin))}},
-                   .downloadBody = RecorderOfSize(1 << 30),
+                   .downloadBody = RecorderOfSize(32 << 20),
                    .downloadBytesPerSecond = 100 << 10});
   LauncherRun run({});
   const auto before = FolderEntries(run.folder.Path());
@@ -259,7 +240,7 @@ TEST(Download, WhatAKilledDownloadLeftIsRemovedAtTheNextStart) {
   std::string part;
   {
     PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin))}},
-                     .downloadBody = RecorderOfSize(1 << 30),
+                     .downloadBody = RecorderOfSize(32 << 20),
                      .downloadBytesPerSecond = 1 << 20});
     run.Start();
     ASSERT_TRUE(guitest::WaitFor(
