@@ -89,18 +89,19 @@ TEST(AppLogin, AFailedDownloadShowsTheErrorBoxLeavesNoFileAndTheLauncherStays) {
 // argument recorder as the client launcher. Ended by its PID with the object.
 class DemoSite {
  public:
-  DemoSite() {
+  // Without a client launcher to serve, its download answers 404.
+  explicit DemoSite(bool serveClient = true) {
     // Like the test's own sites, it waits a moment for a port another program is giving up.
     const bool listening = guitest::WaitFor(
-        [this] {
+        [this, serveClient] {
           guitest::Pipe output = guitest::MakePipe();
           guitest::SpawnOptions options;
           options.stdinPath = "/dev/null";
           options.stdoutFd = output.write.Get();
           options.stderrPath = "/dev/null";
-          m_process.emplace(std::vector<std::string>{DEMO_SITE_PATH, "--port", std::to_string(kSitePort), "--client",
-                                                     ARGV_RECORDER_PATH},
-                            options);
+          std::vector<std::string> argv{DEMO_SITE_PATH, "--port", std::to_string(kSitePort)};
+          if (serveClient) argv.insert(argv.end(), {"--client", ARGV_RECORDER_PATH});
+          m_process.emplace(argv, options);
           output.write.Reset();
           guitest::LineReader said(std::move(output.read));
           const auto line = said.ReadLine(10s);
@@ -145,6 +146,18 @@ bool FocusField(LauncherRun& run, int x, int y) {
   const auto main = run.Main();
   return run.probe.MouseMove(main.x + 560 + x, main.y + 177 + y) && run.probe.Click(1) &&
          guitest::WaitFor([&] { return FieldFocused(run, x, y); }, 10s);
+}
+
+// The sign-in button's pixel, left of its text, in the page.
+guitest::Rgba SignInButton(LauncherRun& run) {
+  const auto main = run.Main();
+  return run.PixelAt(main.x + 560 + 330, main.y + 177 + 270);
+}
+
+// Whether the sign-in button is drawn in its full gold, not greyed.
+bool SignInButtonEnabled(LauncherRun& run) {
+  const auto seen = SignInButton(run);
+  return seen.r > 170 && seen.r > seen.b + 80;
 }
 
 // Types a name and password into the demo site's form, leaving the focus in the password.
@@ -201,6 +214,34 @@ TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) 
   ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), first, &logged, nullptr)) << lines[0];
   EXPECT_EQ(logged, LoginResultToJson({uid, token, "1", user, sign}));
   EXPECT_EQ(lines[1], authKey);
+}
+
+// After a sign-in whose launch did not happen (here the site has no client
+// launcher to give), the demo site's form is the player's again.
+TEST(AppLogin, TheDemoSitesFormIsUsableAgainAfterTheLaunchFailed) {
+  DemoSite site(false);
+  LauncherRun run({});
+  run.Start();
+  FillTheForm(run, "tester7");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(SignInButtonEnabled(run)) << SignInButton(run);
+  ASSERT_TRUE(run.probe.Key("Return"));
+
+  const auto box = WaitForBox(run);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->second, "【下载失败】");
+  EXPECT_FALSE(SignInButtonEnabled(run)) << "greyed while the launcher works: " << SignInButton(run);
+  ASSERT_TRUE(AnswerBox(run, box->first));
+
+  EXPECT_TRUE(guitest::WaitFor([&] { return SignInButtonEnabled(run); }, 10s))
+      << "the button is given back: " << SignInButton(run);
+  run.Shoot("demo-site-after-failed-launch");
+  // And it signs in again: the same box comes once more.
+  const auto main = run.Main();
+  ASSERT_TRUE(run.probe.MouseMove(main.x + 560 + 434, main.y + 177 + 270));
+  ASSERT_TRUE(run.probe.Click());
+  EXPECT_TRUE(guitest::WaitFor([&] { return !run.OtherWindows().empty(); }, 20s)) << "a second sign-in reaches the launcher";
+  EXPECT_TRUE(run.launcher->IsRunning());
 }
 
 }  // namespace
