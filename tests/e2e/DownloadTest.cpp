@@ -116,6 +116,23 @@ TEST(Download, ASlowDownloadShowsItsProgressOverThePageWhileTheWindowStaysRespon
   EXPECT_TRUE(site.WaitForReport("returned")) << "the page's call returned after the launch";
 }
 
+// The code-callback road waits for its download inside the browser's event,
+// with the same panel.
+TEST(Download, TheCodeCallbackRoadShowsTheSameProgressAndLaunches) {
+  const std::string callback = "/dembo/codeCallback.htm?code=Slow5";
+  PlayedSite site({.pages = {{"/micro/", "<!doctype html><script>location.replace('" + callback + "');</script>"},
+                             {"/dembo/codeCallback.htm", "<!doctype html><body>code</body>"}},
+                   .downloadBody = RecorderOfSize(4 << 20),
+                   .downloadBytesPerSecond = 2 << 20});
+  LauncherRun run({});
+  run.Start();
+  EXPECT_TRUE(guitest::WaitFor([&] { return PanelShown(run); }, 20s)) << "the progress panel appears";
+  ASSERT_EQ(run.launcher->WaitForExit(30s), std::optional<int>(16));
+  const auto argv = DownloadedClientLauncherArgv(run);
+  ASSERT_TRUE(argv);
+  EXPECT_EQ(argv->back(), ",id^" + std::string(kSiteOrigin) + callback + ",auth_key^");
+}
+
 TEST(Download, CancelStopsTheDownloadStartsNothingAndGivesThePageBack) {
   // Five minutes' worth at this speed.
   PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin))}},
