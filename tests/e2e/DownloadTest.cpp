@@ -90,6 +90,13 @@ TEST(Download, ASlowDownloadShowsItsProgressOverThePageWhileTheWindowStaysRespon
     slowestStep = std::max(slowestStep, Clock::now() - moved);
   }
   ASSERT_TRUE(run.probe.ButtonUp());
+  // The panel passes presses on: it drags the window as the skin does.
+  const auto dragged = run.Main();
+  ASSERT_TRUE(run.PointAt(kBackgroundX, kBackgroundY));
+  ASSERT_TRUE(run.probe.ButtonDown());
+  ASSERT_TRUE(run.probe.MouseMove(dragged.x + kBackgroundX - 40, dragged.y + kBackgroundY - 20));
+  EXPECT_TRUE(run.WaitForAt(dragged.x - 40, dragged.y - 20)) << "dragged by the panel";
+  ASSERT_TRUE(run.probe.ButtonUp());
 
   // Minimised by its button and brought back: it comes back with the panel drawn.
   ASSERT_TRUE(run.PointAt(player_view::kMinimizeX, player_view::kMinimizeY));

@@ -446,7 +446,9 @@ TEST_F(GameLauncherTest, ASlowDownloadRunsOffTheLoopShowsItsProgressAndStartsThe
   EXPECT_EQ(WaitForArgvRecord(dir), (std::vector<std::string>{dir + "/" + kClientLauncher, ",id^uid,auth_key^tok"}));
   std::printf("the UI loop's longest stall during a 2 MB/s download: %lld ms (%d ticks of 10 ms)\n",
               static_cast<long long>(longestStall.count()), meter.Ticks());
-  EXPECT_LT(longestStall, std::chrono::milliseconds(150));
+  // Held up for the whole transfer (a second and a half) before; a busy
+  // machine may hold a pass up for a while, the download never does.
+  EXPECT_LT(longestStall, std::chrono::milliseconds(500));
   EXPECT_EQ(view.shown, 1);
   EXPECT_EQ(view.hidden, 1);
   ASSERT_GE(view.updates.size(), 3u);

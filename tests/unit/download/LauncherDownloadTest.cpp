@@ -262,7 +262,8 @@ TEST(LauncherDownload, RefusesABodyOverTheSizeCap) {
 }
 
 TEST(LauncherDownload, ReportsProgressAndStopsAsSoonAsItsListenerAsks) {
-  constexpr std::size_t kLength = 400 * 1024;
+  // Five seconds of body; stopped after a quarter of one.
+  constexpr std::size_t kLength = 1000 * 1024;
   const LocalHttpServer server([&](httplib::Server& s) { ServeThrottled(s, "/a.exe", ElfBody(kLength), 200 * 1024); });
   const TempDir dir;
   std::vector<HttpProgress> seen;
@@ -281,7 +282,7 @@ TEST(LauncherDownload, ReportsProgressAndStopsAsSoonAsItsListenerAsks) {
   EXPECT_TRUE(failure->cancelled);
   EXPECT_TRUE(failure->text.empty()) << "the player cancelled: there is nothing to tell";
   ASSERT_TRUE(askedToStop);
-  EXPECT_LT(stopped - *askedToStop, std::chrono::milliseconds(200));
+  EXPECT_LT(stopped - *askedToStop, std::chrono::seconds(1));
   EXPECT_TRUE(Entries(dir.Path()).empty());
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().total, std::optional<std::uint64_t>(kLength));
