@@ -157,8 +157,15 @@ bool StagedFile::WriteOut(std::string_view bytes) {
 bool StagedFile::Commit(unsigned mode) {
   if (!WritePending()) return false;
   if (::fsync(m_fd.Get()) != 0 || ::fchmod(m_fd.Get(), mode) != 0) return Fail();
-  if (m_fd.Reset() != 0) return Fail();
+  // Renamed while its lock is still held, so that no launcher removing
+  // abandoned staged files can take it between the close and the rename.
   if (::rename(m_tempPath.c_str(), m_finalPath.c_str()) != 0) return Fail();
+  if (m_fd.Reset() != 0) {
+    const int error = errno;
+    ::unlink(m_finalPath.c_str());
+    errno = error;
+    return Fail();
+  }
   m_committed = true;
   // Make the new name itself durable; a failure here loses nothing that is
   // not already on disk under the final name, so it is not reported.

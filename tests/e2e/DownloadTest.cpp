@@ -64,6 +64,38 @@ std::string RecorderOfSize(std::size_t size) {
   return bytes;
 }
 
+// Drags the window by a point of the skin in steps of (dx, dy) and gives the
+// time the slowest step took to be followed, or nothing when the window did
+// not follow. A window manager moves the window once the launcher has passed
+// the press on to it; motion before that moves nothing, so the pointer is
+// nudged until the window follows, and the steps are timed from there.
+std::optional<Clock::duration> DragBy(LauncherRun& run, int skinX, int skinY, int steps, int dx, int dy) {
+  const auto start = run.Main();
+  int x = start.x + skinX;
+  int y = start.y + skinY;
+  if (!run.probe.MouseMove(x, y) || !run.probe.ButtonDown()) return std::nullopt;
+  const bool taken = guitest::WaitFor(
+      [&] {
+        x += dx > 0 ? 1 : -1;
+        return run.probe.MouseMove(x, y) && run.Main().x != start.x;
+      },
+      10s, 100ms);
+  std::optional<Clock::duration> slowest;
+  for (int step = 1; taken && step <= steps; ++step) {
+    const auto from = run.Main();
+    x += dx;
+    y += dy;
+    const auto moved = Clock::now();
+    if (!run.probe.MouseMove(x, y) || !run.WaitForAt(from.x + dx, from.y + dy)) {
+      slowest.reset();
+      break;
+    }
+    slowest = std::max(slowest.value_or(Clock::duration{}), Clock::now() - moved);
+  }
+  run.probe.ButtonUp();
+  return slowest;
+}
+
 long long Milliseconds(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
 
 TEST(Download, ASlowDownloadShowsItsProgressOverThePageWhileTheWindowStaysResponsive) {
@@ -78,25 +110,11 @@ TEST(Download, ASlowDownloadShowsItsProgressOverThePageWhileTheWindowStaysRespon
   ASSERT_TRUE(guitest::WaitFor([&] { return BarReaches(run, 0.1); }, 10s)) << "the bar fills";
   run.Shoot("download-progress");
 
-  // Dragged by the skin, step by step: each step is followed at once.
-  const auto start = run.Main();
-  ASSERT_TRUE(run.PointAt(player_view::kArtX, player_view::kArtY));
-  ASSERT_TRUE(run.probe.ButtonDown());
-  Clock::duration slowestStep{};
-  for (int step = 1; step <= 4; ++step) {
-    const auto moved = Clock::now();
-    ASSERT_TRUE(run.probe.MouseMove(start.x + player_view::kArtX + 25 * step, start.y + player_view::kArtY + 10 * step));
-    EXPECT_TRUE(run.WaitForAt(start.x + 25 * step, start.y + 10 * step)) << "step " << step;
-    slowestStep = std::max(slowestStep, Clock::now() - moved);
-  }
-  ASSERT_TRUE(run.probe.ButtonUp());
-  // The panel passes presses on: it drags the window as the skin does.
-  const auto dragged = run.Main();
-  ASSERT_TRUE(run.PointAt(kBackgroundX, kBackgroundY));
-  ASSERT_TRUE(run.probe.ButtonDown());
-  ASSERT_TRUE(run.probe.MouseMove(dragged.x + kBackgroundX - 40, dragged.y + kBackgroundY - 20));
-  EXPECT_TRUE(run.WaitForAt(dragged.x - 40, dragged.y - 20)) << "dragged by the panel";
-  ASSERT_TRUE(run.probe.ButtonUp());
+  // Dragged by the skin, step by step: each step is followed at once. The
+  // panel passes presses on: it drags the window as the skin does.
+  const auto slowestStep = DragBy(run, player_view::kArtX, player_view::kArtY, 4, 25, 10);
+  EXPECT_TRUE(slowestStep) << "dragged by the skin";
+  EXPECT_TRUE(DragBy(run, kBackgroundX, kBackgroundY, 2, -20, -10)) << "dragged by the panel";
 
   // Minimised by its button and brought back: it comes back with the panel drawn.
   ASSERT_TRUE(run.PointAt(player_view::kMinimizeX, player_view::kMinimizeY));
@@ -114,7 +132,7 @@ TEST(Download, ASlowDownloadShowsItsProgressOverThePageWhileTheWindowStaysRespon
   EXPECT_TRUE(guitest::WaitFor([&] { return BarReaches(run, 0.6); }, 20s)) << "the bar keeps filling";
   std::printf("during a 2 MB/s download: slowest drag step followed in %lld ms, minimised in %lld ms, "
               "restored and drawn in %lld ms (each including the tools' own time)\n",
-              Milliseconds(slowestStep), Milliseconds(minimised), Milliseconds(restored));
+              Milliseconds(slowestStep.value_or(Clock::duration{})), Milliseconds(minimised), Milliseconds(restored));
 
   ASSERT_EQ(run.launcher->WaitForExit(30s), std::optional<int>(16));
   const auto argv = DownloadedClientLauncherArgv(run);
