@@ -34,6 +34,9 @@ bool CLoginApp::ClaimSingleInstance() {
 
 BOOL CLoginApp::InitInstance() {
   if (!ClaimSingleInstance()) return FALSE;
+  // What a killed launcher's download left behind; a download still running
+  // in another launcher holds a lock on its file and keeps it.
+  m_launcher.RemoveDownloadLeftovers();
   // The control container manager lives until the process ends.
   static CCustomOccManager occManager([this]() -> IDispatch* { return m_pExternal.get(); });
   // The external object exists before any browser can ask for it.

@@ -42,7 +42,8 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Incompressible bytes, so that nothing on the way can do less work for them.
+// Incompressible bytes, so that nothing on the way can do less work for
+// them, behind a program's first bytes, which the download insists on.
 std::string Body(std::size_t size) {
   std::string body(size, '\0');
   std::mt19937_64 random(7);
@@ -50,7 +51,8 @@ std::string Body(std::size_t size) {
     const std::uint64_t word = random();
     std::copy_n(reinterpret_cast<const char*>(&word), 8, body.data() + i);
   }
-  return body;
+  const std::string magic = ElfBody(std::min<std::size_t>(size, 4));
+  return body.replace(0, magic.size(), magic);
 }
 
 // Runs the curl tool directly, no shell; false when it did not exit with 0.

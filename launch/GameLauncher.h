@@ -3,7 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "launch/ProgramFormats.h"
 #include "platform/core/HttpGet.h"
+
+class DownloadView;
 
 // Where the launcher finds its client launcher and fetches a missing one.
 struct LauncherSettings {
@@ -11,8 +14,11 @@ struct LauncherSettings {
   std::function<std::u16string()> programDirectory;
   std::string downloadUrl;
   HttpGetOptions http;
+  // Where the system lists the program formats it can start besides its own.
+  std::string binfmtDirectory = ProgramFormats::kSystemDirectory;
 
-  // The program's constants: its own directory, the configured download server.
+  // The program's constants: its own directory, the configured download
+  // server, and the download's limits.
   static LauncherSettings Defaults();
 };
 
@@ -28,16 +34,32 @@ class GameLauncher {
   void SetLaunchData(const char16_t* text);
   const std::string& LaunchData() const { return m_launchData; }
 
+  // Where downloads show their progress; null shows none. The view must
+  // outlive the launcher or be taken away first.
+  void SetDownloadView(DownloadView* view) { m_downloadView = view; }
+
   // Starts the client launcher with the current launch data, fetching it
-  // first when it is missing. A failed fetch is shown to the player and
-  // nothing is started; the program keeps running.
+  // first when it is missing. The fetch runs off the UI thread while the UI
+  // loop keeps running, and returns only when it has ended. A failed or
+  // cancelled fetch starts nothing and the program keeps running; a failure
+  // is shown to the player.
   void LaunchGameClient();
 
   // Starts the client launcher with the given launch data, reports a failed
-  // start, and posts the quit request in every case.
+  // start, moves a client launcher file aside that cannot be started because
+  // of what it is, and posts the quit request in every case.
   void RunClientLauncher(const char16_t* launchData);
 
+  // Removes what downloads killed on their way left in the program directory.
+  void RemoveDownloadLeftovers() const;
+
  private:
+  std::u16string ClientLauncherPath() const;
+  // Whether the client launcher is in place once this returns.
+  bool Download(const std::u16string& path);
+
   LauncherSettings m_settings;
   std::string m_launchData;
+  DownloadView* m_downloadView = nullptr;
+  bool m_downloading = false;
 };

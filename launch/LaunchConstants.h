@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "launch/SiteConfig.h"
@@ -10,6 +11,14 @@ namespace launch_constants {
 inline constexpr char16_t kClientLauncherFile[] = u"quelto_vmr_launch.exe";
 // Where a missing client launcher is fetched from; the remote name has "_1".
 inline constexpr char kDownloadPath[] = "/tarvekon/vmr_web/quelto_vmr_launch_1.exe";
+// The client launcher is a few megabytes; anything over this is not it, and
+// would only fill the player's disk.
+inline constexpr std::uint64_t kMaxClientLauncherBytes = 1ull << 30;
+// A download slower than this for that long is given up: a server that
+// trickles bytes cannot keep the player waiting without end, while a slow
+// line still gets through. The player can cancel any download sooner.
+inline constexpr long kLowSpeedBytesPerSecond = 1024;
+inline constexpr long kLowSpeedSeconds = 30;
 // Exit code posted after every launch attempt and after a confirmed exit.
 inline constexpr int kQuitCode = 16;
 

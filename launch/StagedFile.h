@@ -9,6 +9,8 @@
 // A file written under a temporary name in the directory of its final path
 // and moved onto that path only when it is complete, so that a reader never
 // finds a partial file there. A staged file that is not committed is removed.
+// While it is open it holds an exclusive lock (flock) on itself: a staged
+// file that nobody holds was left by a writer that was killed.
 // Paths are UTF-8. Failing calls return false and leave errno in Error().
 class StagedFile {
  public:
@@ -16,6 +18,10 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
   ~StagedFile();
+
+  // Removes the staged files for finalPath that no writer holds, only those
+  // of this user and of this class's own naming; gives how many went.
+  static int RemoveAbandoned(const std::string& finalPath);
 
   bool Open();
   // Small pieces are gathered in memory and written in large blocks, so a

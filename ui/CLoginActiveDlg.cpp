@@ -15,10 +15,9 @@ namespace {
 constexpr int kBrowser = 1000;
 constexpr int kClose = 1005;
 constexpr int kMinimize = 1006;
-}  // namespace
-
-namespace {
 constexpr int kLoadingSign = 1007;
+// Where the browser lies on the skin's frame.
+const CRect kBrowserPlace{560, 177, 560 + 631, 177 + 446};
 
 std::u16string LoginOrigin() { return codepage::Utf8ToWide(std::string("http://") + site_config::kLoginSiteHost); }
 }  // namespace
@@ -27,7 +26,12 @@ CLoginActiveDlg::CLoginActiveDlg(CLoginDlg* mainWindow, GameLauncher& launcher)
     : m_pMainWnd(mainWindow),
       m_launcher(launcher),
       m_loginPageUrl(LoginOrigin() + u"/micro/"),
-      m_loader(m_browser, m_loginPageUrl, LoginOrigin() + u"/") {}
+      m_loader(m_browser, m_loginPageUrl, LoginOrigin() + u"/"),
+      m_downloadPanel(this, kBrowserPlace) {
+  m_launcher.SetDownloadView(&m_downloadPanel);
+}
+
+CLoginActiveDlg::~CLoginActiveDlg() { m_launcher.SetDownloadView(nullptr); }
 
 void CLoginActiveDlg::DoDataExchange() {
   // The browser is bound in StartBrowser, once the skin is on the screen.
@@ -51,14 +55,15 @@ BOOL CLoginActiveDlg::OnInitDialog() {
   m_btnMinimize.MoveWindow(1173, 137, 39, 75);
   m_btnClose.MoveWindow(1208, 115, 54, 54);
   // In the middle of the browser's place, until the browser shows.
-  m_loader.CreateLoadingSign(this, kLoadingSign, CRect(560, 177 + 446 / 2 - 12, 560 + 631, 177 + 446 / 2 + 12));
+  const int middle = (kBrowserPlace.top + kBrowserPlace.bottom) / 2;
+  m_loader.CreateLoadingSign(this, kLoadingSign, CRect(kBrowserPlace.left, middle - 12, kBrowserPlace.right, middle + 12));
   return TRUE;
 }
 
 void CLoginActiveDlg::StartBrowser() {
   if (!IsWindow() || m_browser.IsWindow()) return;
   BindControl(kBrowser, m_browser);
-  m_browser.MoveWindow(560, 177, 631, 446);
+  m_browser.MoveWindow(kBrowserPlace);
   m_loader.Start();
   // Shown when the first navigation has completed.
   m_browser.ShowWindow(SW_HIDE);
@@ -123,5 +128,7 @@ void CLoginActiveDlg::OnChildClicked(int id) {
   } else if (id == kClose) {
     CConfirmDlg confirm;
     if (confirm.DoModal() == IDOK) PostQuitMessage(16);
+  } else if (id == CDownloadPanel::kCancelId) {
+    m_downloadPanel.OnCancelClicked();
   }
 }

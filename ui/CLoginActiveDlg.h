@@ -9,6 +9,7 @@
 #include "login/AnchorSinks.h"
 #include "login/LoginPage.h"
 #include "platform/gui/CDialogEx.h"
+#include "ui/CDownloadPanel.h"
 #include "ui/LoginPageLoader.h"
 
 class CLoginDlg;
@@ -22,6 +23,7 @@ class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents
  public:
   static constexpr COLORREF kKeyColor = 0x0000FFFF;
   CLoginActiveDlg(CLoginDlg* mainWindow, GameLauncher& launcher);
+  ~CLoginActiveDlg() override;
 
   // Creates the browser and starts the navigation to the login page. The
   // main window calls it once the skin is on the screen: making a web view
@@ -33,6 +35,8 @@ class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents
   void ProcessLoginResult(std::u16string text) override;
   // Undoes the page's link connections and forgets them.
   void UnadviseAnchorSinks();
+  // Stops a download of the client launcher that is on the screen.
+  void CancelDownload() { m_downloadPanel.OnCancelClicked(); }
 
   // Every navigation proceeds.
   void OnBeforeNavigate2(const std::u16string& url) override;
@@ -74,4 +78,6 @@ class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents
   AnchorSinks m_anchorSinks{m_browser};
   CPngButton m_btnMinimize;
   CPngButton m_btnClose;
+  // Over the browser while the client launcher is fetched.
+  CDownloadPanel m_downloadPanel;
 };

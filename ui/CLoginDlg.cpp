@@ -93,6 +93,10 @@ void CLoginDlg::OnShowWindow(BOOL show, UINT) {
   if (m_pLoginPage && m_pLoginPage->IsWindow()) m_pLoginPage->ShowWindow(show ? SW_SHOWNORMAL : SW_HIDE);
 }
 
-void CLoginDlg::OnClose() { EndDialog(IDOK); }
+void CLoginDlg::OnClose() {
+  // A download on its way would keep the closed window's loop waiting for it.
+  if (m_pLoginPage) m_pLoginPage->CancelDownload();
+  EndDialog(IDOK);
+}
 
 void CLoginDlg::OnDestroyed() { CancelBrowserStart(); }

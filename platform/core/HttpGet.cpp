@@ -15,21 +15,35 @@ struct Transfer {
   const CurlLibrary* curl;
   CURL* handle;
   const HttpBodySink* sink;
+  const HttpProgressSink* progress;
   long requiredStatus;
+  std::uint64_t maxBodyBytes;
   bool badStatus = false;
   bool sinkFailed = false;
+  bool tooLarge = false;
+  bool cancelled = false;
   std::uint64_t bytes = 0;
 };
+
+long StatusOf(const Transfer& transfer) {
+  long status = 0;
+  transfer.curl->easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   // Redirect bodies never get here; this is the final response, so its
   // status decides whether the body is wanted at all.
-  long status = 0;
-  transfer->curl->easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
-  if (status != transfer->requiredStatus) {
+  if (StatusOf(*transfer) != transfer->requiredStatus) {
     transfer->badStatus = true;
+    return 0;
+  }
+  // The announced length was checked before the body; this catches a body
+  // without one, or one that runs past what it announced.
+  if (transfer->maxBodyBytes && transfer->bytes + length > transfer->maxBodyBytes) {
+    transfer->tooLarge = true;
     return 0;
   }
   if (!(*transfer->sink)(std::string_view(data, length))) {
@@ -38,6 +52,20 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   }
   transfer->bytes += length;
   return length;
+}
+
+int OnProgress(void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (!*transfer->progress) return 0;
+  HttpProgress progress;
+  progress.received = transfer->bytes;
+  // The length of a redirect's or an error's body is no length of ours.
+  if (total > 0 && StatusOf(*transfer) == transfer->requiredStatus) {
+    progress.total = static_cast<std::uint64_t>(total);
+  }
+  if ((*transfer->progress)(progress)) return 0;
+  transfer->cancelled = true;
+  return 1;
 }
 
 HttpGetResult::Outcome OutcomeOf(CURLcode code) {
@@ -53,7 +81,8 @@ HttpGetResult::Outcome OutcomeOf(CURLcode code) {
 
 }  // namespace
 
-HttpGetResult HttpGet(const std::string& url, const HttpGetOptions& options, const HttpBodySink& sink) {
+HttpGetResult HttpGet(const std::string& url, const HttpGetOptions& options, const HttpBodySink& sink,
+                      const HttpProgressSink& progress) {
   HttpGetResult result;
   const CurlLibrary* lib = CurlLibrary::Get();
   if (!lib) {
@@ -66,7 +95,7 @@ HttpGetResult HttpGet(const std::string& url, const HttpGetOptions& options, con
     return result;
   }
   CURL* h = curl.get();
-  Transfer transfer{lib, h, &sink, options.requiredStatus};
+  Transfer transfer{lib, h, &sink, &progress, options.requiredStatus, options.maxBodyBytes};
   char errorText[CURL_ERROR_SIZE] = {};
 
   lib->easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -86,13 +115,26 @@ HttpGetResult HttpGet(const std::string& url, const HttpGetOptions& options, con
   lib->easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   lib->easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   lib->easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  lib->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  lib->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  lib->easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  if (options.maxBodyBytes) {
+    // Refuses a response whose announced length is over the limit before its body.
+    lib->easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+  }
 
   const CURLcode code = lib->easy_perform(h);
   lib->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
   result.bytes = transfer.bytes;
 
-  if (transfer.badStatus || (code == CURLE_OK && result.status != options.requiredStatus)) {
+  const bool announcedTooLarge = code == CURLE_FILESIZE_EXCEEDED;
+  if (transfer.badStatus ||
+      ((code == CURLE_OK || announcedTooLarge) && result.status != options.requiredStatus)) {
     result.outcome = HttpGetResult::Outcome::BadStatus;
+  } else if (transfer.tooLarge || announcedTooLarge) {
+    result.outcome = HttpGetResult::Outcome::TooLarge;
+  } else if (transfer.cancelled) {
+    result.outcome = HttpGetResult::Outcome::Cancelled;
   } else if (transfer.sinkFailed) {
     result.outcome = HttpGetResult::Outcome::SinkFailed;
   } else {

@@ -45,11 +45,9 @@ gboolean CButton::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   CRect rect;
   self->GetClientRect(&rect);
   // Drawn in the launcher's pixels, whatever the screen's scale.
-  cairo_save(cr);
-  const double factor = UiScale::Factor();
-  cairo_scale(cr, factor, factor);
-  self->DrawItem(DRAWITEMSTRUCT{self->IsPressed() ? ODS_SELECTED : 0u, cr, rect});
-  cairo_restore(cr);
+  UiScale::Paint(cr, [&](cairo_t* scaled) {
+    self->DrawItem(DRAWITEMSTRUCT{self->IsPressed() ? ODS_SELECTED : 0u, scaled, rect});
+  });
   return TRUE;
 }
 

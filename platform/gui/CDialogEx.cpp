@@ -113,10 +113,6 @@ gboolean CDialogEx::OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer d
 
 gboolean CDialogEx::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   // Painted in the dialog's own pixels, whatever the screen's scale.
-  cairo_save(cr);
-  const double factor = UiScale::Factor();
-  cairo_scale(cr, factor, factor);
-  static_cast<CDialogEx*>(data)->OnPaint(cr);
-  cairo_restore(cr);
+  UiScale::Paint(cr, [data](cairo_t* scaled) { static_cast<CDialogEx*>(data)->OnPaint(scaled); });
   return FALSE;
 }

@@ -56,3 +56,10 @@ CairoRegionPtr UiScale::ToScreen(const cairo_region_t* region) {
   // cairo unites overlapping rectangles itself.
   return CairoRegionPtr(cairo_region_create_rectangles(scaled.data(), count));
 }
+
+void UiScale::Paint(cairo_t* cr, const std::function<void(cairo_t*)>& paint) {
+  cairo_save(cr);
+  cairo_scale(cr, g_factor, g_factor);
+  paint(cr);
+  cairo_restore(cr);
+}

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <functional>
+
 #include "platform/gui/GObjectPtr.h"
 
 // The launcher's windows are laid out in fixed pixel coordinates (the skin
@@ -29,4 +31,8 @@ class UiScale {
   // A region in launcher pixels as it covers the screen's pixels: a screen
   // pixel is in it when any part of it is.
   static CairoRegionPtr ToScreen(const cairo_region_t* region);
+
+  // Runs paint on cr scaled so that it draws in the launcher's pixels, and
+  // gives cr back as it was.
+  static void Paint(cairo_t* cr, const std::function<void(cairo_t*)>& paint);
 };

@@ -14,6 +14,7 @@
 #include "LoginIssuer.h"
 #include "tests/e2e/PlayedSite.h"
 #include "tests/e2e/ClientLaunch.h"
+#include "tests/e2e/LauncherBox.h"
 #include "tests/gui/LauncherRun.h"
 #include "tests/support/Wait.h"
 
@@ -21,45 +22,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kLogin[] = R"({"uid":"20481","token":"tk9","server_id":"3","other":"x","sign":"s1"})";
-
-// A sign-in page that hands the given script arguments to AppLogin at once
-// and then reports what the call returned.
-std::string SignInPage(const std::string& arguments) {
-  return std::string("<!doctype html>") + kReportScript +
-         "<script>var result = window.external.AppLogin(" + arguments +
-         ");report('returned', {result: describe(result)});</script>";
-}
-
-// A JavaScript string literal holding text, which has no quote or backslash.
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-// What the launcher added to its folder besides its own output.
-std::set<std::string> NewEntries(const std::set<std::string>& before, const std::string& folder) {
-  std::set<std::string> added;
-  for (const std::string& name : FolderEntries(folder)) {
-    if (!before.contains(name) && name != "launcher.out" && name != "launcher.err") added.insert(name);
-  }
-  return added;
-}
-
 std::string LogOf(const LauncherRun& run) {
   std::string log;
   ReadWholeFile(run.folder / "log.txt", log);
   return log;
-}
-
-// Waits for the launcher's first window besides its main window: a box.
-std::optional<guitest::WindowId> WaitForBox(LauncherRun& run) {
-  std::optional<guitest::WindowId> box;
-  guitest::WaitFor(
-      [&] {
-        const auto others = run.OtherWindows();
-        if (!others.empty()) box = others.front();
-        return box.has_value();
-      },
-      20s);
-  return box;
 }
 
 TEST(AppLogin, DownloadsAndStartsTheClientLauncherLogsAndQuits) {
@@ -103,19 +69,17 @@ TEST(AppLogin, AFailedDownloadShowsTheErrorBoxLeavesNoFileAndTheLauncherStays) {
   const auto before = FolderEntries(run.folder.Path());
   run.Start();
 
-  const std::optional<guitest::WindowId> box = WaitForBox(run);
+  const auto box = WaitForBox(run);
   ASSERT_TRUE(box) << "the error box appears";
-  EXPECT_EQ(run.probe.WindowName(*box), std::optional<std::string>("【下载失败】"));
+  EXPECT_EQ(box->second, "【下载失败】");
   EXPECT_TRUE(site.Asked(kRemoteLauncher));
   EXPECT_EQ(LogOf(run), std::string(kLogin) + "\r\ntk9&3&x&s1\r\n");
   EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"})) << "no staged file is left";
   run.Shoot("app-login-download-failed");
 
   // Answering the box ends the call; the launcher stays, without the file.
-  ASSERT_TRUE(run.FocusAndWait(*box));
-  ASSERT_TRUE(run.probe.Key("Return"));
+  ASSERT_TRUE(AnswerBox(run, box->first));
   ASSERT_TRUE(site.WaitForReport("returned")) << "the call returned once the box was answered";
-  EXPECT_TRUE(guitest::WaitFor([&] { return run.OtherWindows().empty(); }, 10s));
   EXPECT_TRUE(run.launcher->IsRunning());
   EXPECT_FALSE(std::filesystem::exists(run.folder / "quelto_vmr_launch.exe"));
   EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"}));
@@ -154,9 +118,9 @@ TEST(AppLogin, ALoginThatTheCodePageCannotHoldIsShownAndNotLaunched) {
   const auto before = FolderEntries(run.folder.Path());
   run.Start();
 
-  const std::optional<guitest::WindowId> box = WaitForBox(run);
+  const auto box = WaitForBox(run);
   ASSERT_TRUE(box) << "the box appears";
-  EXPECT_EQ(run.probe.WindowName(*box), std::optional<std::string>("【启动失败】"));
+  EXPECT_EQ(box->second, "【启动失败】");
   run.Shoot("app-login-not-representable");
   EXPECT_EQ(LogOf(run), R"({"uid":"20481","token":"tk9","server_id":"3","other":"\ud83d\ude00","sign":"s1"})"
                         "\r\ntk9&3&?&s1\r\n");
@@ -164,10 +128,8 @@ TEST(AppLogin, ALoginThatTheCodePageCannotHoldIsShownAndNotLaunched) {
   ReadWholeFile(run.folder / "launcher.err", errors);
   EXPECT_NE(errors.find("GBK cannot hold the member(s) other"), std::string::npos) << errors;
 
-  ASSERT_TRUE(run.FocusAndWait(*box));
-  ASSERT_TRUE(run.probe.Key("Return"));
+  ASSERT_TRUE(AnswerBox(run, box->first));
   ASSERT_TRUE(site.WaitForReport("returned")) << "the call returned once the box was answered";
-  EXPECT_TRUE(guitest::WaitFor([&] { return run.OtherWindows().empty(); }, 10s));
   EXPECT_TRUE(run.launcher->IsRunning());
   EXPECT_FALSE(site.Asked(kRemoteLauncher));
   EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"}));
@@ -177,18 +139,19 @@ TEST(AppLogin, ALoginThatTheCodePageCannotHoldIsShownAndNotLaunched) {
 // argument recorder as the client launcher. Ended by its PID with the object.
 class DemoSite {
  public:
-  DemoSite() {
+  // Without a client launcher to serve, its download answers 404.
+  explicit DemoSite(bool serveClient = true) {
     // Like the test's own sites, it waits a moment for a port another program is giving up.
     const bool listening = guitest::WaitFor(
-        [this] {
+        [this, serveClient] {
           guitest::Pipe output = guitest::MakePipe();
           guitest::SpawnOptions options;
           options.stdinPath = "/dev/null";
           options.stdoutFd = output.write.Get();
           options.stderrPath = "/dev/null";
-          m_process.emplace(std::vector<std::string>{DEMO_SITE_PATH, "--port", std::to_string(kSitePort), "--client",
-                                                     ARGV_RECORDER_PATH},
-                            options);
+          std::vector<std::string> argv{DEMO_SITE_PATH, "--port", std::to_string(kSitePort)};
+          if (serveClient) argv.insert(argv.end(), {"--client", ARGV_RECORDER_PATH});
+          m_process.emplace(argv, options);
           output.write.Reset();
           guitest::LineReader said(std::move(output.read));
           const auto line = said.ReadLine(10s);
@@ -235,16 +198,21 @@ bool FocusField(LauncherRun& run, int x, int y) {
          guitest::WaitFor([&] { return FieldFocused(run, x, y); }, 10s);
 }
 
-// The newcomer's road: the player types a name and password into the demo
-// site's sign-in form and presses Enter; the site's answer travels through
-// the page to the launcher and on to the client launcher's command line.
-TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) {
-  // The middle of the user name and password fields, in the page.
+// The sign-in button's pixel, left of its text, in the page.
+guitest::Rgba SignInButton(LauncherRun& run) {
+  const auto main = run.Main();
+  return run.PixelAt(main.x + 560 + 330, main.y + 177 + 270);
+}
+
+// Whether the sign-in button is drawn in its full gold, not greyed.
+bool SignInButtonEnabled(LauncherRun& run) {
+  const auto seen = SignInButton(run);
+  return seen.r > 170 && seen.r > seen.b + 80;
+}
+
+// Types a name and password into the demo site's form, leaving the focus in the password.
+void FillTheForm(LauncherRun& run, const std::string& user) {
   constexpr int kFieldX = 434, kUserY = 126, kPasswordY = 193;
-  const std::string user = "tester7";
-  DemoSite site;
-  LauncherRun run({});
-  run.Start();
   ASSERT_TRUE(run.WaitForBrowser());
   ASSERT_TRUE(run.WaitForFirstPage());
   ASSERT_TRUE(run.FocusAndWait(run.mainWindow));
@@ -255,6 +223,18 @@ TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) 
   ASSERT_TRUE(run.probe.Key("Tab"));
   ASSERT_TRUE(guitest::WaitFor([&] { return FieldFocused(run, kFieldX, kPasswordY); }, 10s));
   ASSERT_TRUE(run.probe.Type("hunter2"));
+}
+
+// The newcomer's road: the player types a name and password into the demo
+// site's sign-in form and presses Enter; the site's answer travels through
+// the page to the launcher and on to the client launcher's command line.
+TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) {
+  const std::string user = "tester7";
+  DemoSite site;
+  LauncherRun run({});
+  run.Start();
+  FillTheForm(run, user);
+  if (HasFatalFailure()) return;
   run.Shoot("demo-site-signing-in");
   ASSERT_TRUE(run.probe.Key("Return"));
   ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
@@ -284,6 +264,34 @@ TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) 
   ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), first, &logged, nullptr)) << lines[0];
   EXPECT_EQ(logged, LoginResultToJson({uid, token, "1", user, sign}));
   EXPECT_EQ(lines[1], authKey);
+}
+
+// After a sign-in whose launch did not happen (here the site has no client
+// launcher to give), the demo site's form is the player's again.
+TEST(AppLogin, TheDemoSitesFormIsUsableAgainAfterTheLaunchFailed) {
+  DemoSite site(false);
+  LauncherRun run({});
+  run.Start();
+  FillTheForm(run, "tester7");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(SignInButtonEnabled(run)) << SignInButton(run);
+  ASSERT_TRUE(run.probe.Key("Return"));
+
+  const auto box = WaitForBox(run);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->second, "【下载失败】");
+  EXPECT_FALSE(SignInButtonEnabled(run)) << "greyed while the launcher works: " << SignInButton(run);
+  ASSERT_TRUE(AnswerBox(run, box->first));
+
+  EXPECT_TRUE(guitest::WaitFor([&] { return SignInButtonEnabled(run); }, 10s))
+      << "the button is given back: " << SignInButton(run);
+  run.Shoot("demo-site-after-failed-launch");
+  // And it signs in again: the same box comes once more.
+  const auto main = run.Main();
+  ASSERT_TRUE(run.probe.MouseMove(main.x + 560 + 434, main.y + 177 + 270));
+  ASSERT_TRUE(run.probe.Click());
+  EXPECT_TRUE(guitest::WaitFor([&] { return !run.OtherWindows().empty(); }, 20s)) << "a second sign-in reaches the launcher";
+  EXPECT_TRUE(run.launcher->IsRunning());
 }
 
 }  // namespace

@@ -20,7 +20,11 @@ constexpr auto kPortDeadline = 30s;
 }  // namespace
 
 PlayedSite::PlayedSite(Options options) : m_options(std::move(options)) {
-  if (!ReadWholeFile(ARGV_RECORDER_PATH, m_recorder)) throw std::runtime_error("cannot read the argument recorder");
+  if (m_options.downloadBody) {
+    m_download = *m_options.downloadBody;
+  } else if (!ReadWholeFile(ARGV_RECORDER_PATH, m_download)) {
+    throw std::runtime_error("cannot read the argument recorder");
+  }
   const auto routes = [this](httplib::Server& server) {
     // SO_REUSEADDR only: with the library's default SO_REUSEPORT a second
     // server on the same port would bind as well and take part of the
@@ -39,14 +43,20 @@ PlayedSite::PlayedSite(Options options) : m_options(std::move(options)) {
       response.set_header("Cache-Control", "no-store");
       response.set_content("", "text/plain");
     });
-    server.Get(kRemoteLauncher, [this](const httplib::Request&, httplib::Response& response) {
-      if (m_options.downloadStatus == 200) {
-        response.set_content(m_recorder, "application/octet-stream");
-      } else {
-        response.status = m_options.downloadStatus;
-        response.set_content("no launcher here", "text/plain");
-      }
-    });
+    if (m_options.downloadHandler) {
+      server.Get(kRemoteLauncher, m_options.downloadHandler);
+    } else if (m_options.downloadStatus == 200 && m_options.downloadBytesPerSecond) {
+      ServeThrottled(server, kRemoteLauncher, m_download, m_options.downloadBytesPerSecond);
+    } else {
+      server.Get(kRemoteLauncher, [this](const httplib::Request&, httplib::Response& response) {
+        if (m_options.downloadStatus == 200) {
+          response.set_content(m_download, "application/octet-stream");
+        } else {
+          response.status = m_options.downloadStatus;
+          response.set_content("no launcher here", "text/plain");
+        }
+      });
+    }
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
       const auto page = m_options.pages.find(request.path);
       if (page == m_options.pages.end()) {
@@ -101,3 +111,18 @@ std::set<std::string> FolderEntries(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
   return names;
 }
+
+std::set<std::string> NewEntries(const std::set<std::string>& before, const std::string& folder) {
+  std::set<std::string> added;
+  for (const std::string& name : FolderEntries(folder)) {
+    if (!before.contains(name) && name != "launcher.out" && name != "launcher.err") added.insert(name);
+  }
+  return added;
+}
+
+std::string SignInPage(const std::string& arguments) {
+  return std::string("<!doctype html>") + kReportScript + "<script>var result = window.external.AppLogin(" +
+         arguments + ");report('returned', {result: describe(result)});</script>";
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }

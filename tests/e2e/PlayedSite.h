@@ -44,6 +44,12 @@ class PlayedSite {
   struct Options {
     std::map<std::string, std::string> pages;
     int downloadStatus = 200;
+    // What a download with status 200 gets; the argument recorder when unset.
+    std::optional<std::string> downloadBody = std::nullopt;
+    // How fast it goes out; 0 sends it at once.
+    std::size_t downloadBytesPerSecond = 0;
+    // Answers the download instead of all the above, when set.
+    httplib::Server::Handler downloadHandler = nullptr;
   };
   explicit PlayedSite(Options options);
 
@@ -55,7 +61,7 @@ class PlayedSite {
 
  private:
   Options m_options;
-  std::string m_recorder;
+  std::string m_download;
   mutable std::mutex m_mutex;
   std::vector<Report> m_reports;
   std::optional<LocalHttpServer> m_server;
@@ -63,3 +69,13 @@ class PlayedSite {
 
 // The names in a folder, without descending into it.
 std::set<std::string> FolderEntries(const std::string& folder);
+// What the launcher added to its folder since before, besides its own output.
+std::set<std::string> NewEntries(const std::set<std::string>& before, const std::string& folder);
+
+// A login as the demo site hands it out, and the auth key the launcher makes of it.
+inline constexpr char kLogin[] = R"({"uid":"20481","token":"tk9","server_id":"3","other":"x","sign":"s1"})";
+// A sign-in page that hands the given script arguments to AppLogin at once
+// and then reports what the call returned, as "returned".
+std::string SignInPage(const std::string& arguments);
+// A JavaScript string literal holding text, which has no quote or backslash.
+std::string Quoted(const std::string& text);

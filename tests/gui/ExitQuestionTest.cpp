@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gui/LauncherRun.h"
+#include "tests/gui/PlayerView.h"
 
 namespace {
 
@@ -69,10 +70,11 @@ TEST_F(ExitQuestionTest, EveryOtherAnswerKeepsTheLauncherRunning) {
 namespace {
 
 TEST(ExitQuestionWithWindowManager, ClosingTheQuestionCancels) {
+  player_view::ColouredSite site;
   LauncherRun run({.windowManager = true});
   run.Start();
   ASSERT_TRUE(run.WaitForBrowser());
-  ASSERT_TRUE(run.WaitForFirstPage());
+  ASSERT_TRUE(player_view::WaitForPage(run, player_view::kPage));
   const auto main = run.Main();
   ASSERT_TRUE(run.probe.MouseMove(main.x + kCloseX, main.y + kCloseY));
   ASSERT_TRUE(run.probe.Click());

@@ -45,9 +45,8 @@ class LauncherRun {
   // A window manager swallows clicks on a client that is busy, and making
   // the browser keeps the launcher busy for a moment after its windows show.
   bool WaitForBrowser();
-  // Waits until the browser shows its first page (here the engine's own
-  // page for an unreachable site) over the skin's frame: by then the
-  // launcher is done with starting its browser.
+  // Waits until the browser shows the site's first page over the skin's
+  // frame: by then the launcher is done with starting its browser.
   bool WaitForFirstPage();
 
   // Gives window the keyboard focus and waits until the window manager has.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/gui/LauncherRun.h"
+#include "tests/gui/PlayerView.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -57,12 +58,13 @@ class Stopped {
 };
 
 TEST(SecondLauncher, AsksWhatToDoWhenTheRunningOneHangsAndEndsWithCodeZeroOnCancel) {
+  player_view::ColouredSite site;
   LauncherRun run({});
   run.Start();
   // Stopped only once it is done starting: stopped halfway through writing
   // a cache, it could hold a lock that any program started beside it waits for.
   ASSERT_TRUE(run.WaitForBrowser());
-  ASSERT_TRUE(run.WaitForFirstPage());
+  ASSERT_TRUE(player_view::WaitForPage(run, player_view::kPage));
   const Stopped hung(run.launcher->Pid());
 
   guitest::ChildProcess second({run.folder / "morvale-launcher"}, run.LaunchOptions("second"));

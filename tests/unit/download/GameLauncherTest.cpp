@@ -1,19 +1,25 @@
 // The launch of the client launcher end to end: a real program directory, a
 // real local download server, and the argument recorder as the started child.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "launch/DownloadView.h"
 #include "launch/GameLauncher.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/MessageBox.h"
@@ -69,6 +75,14 @@ bool Contains(const std::u16string& text, const std::u16string& piece) {
 }
 
 std::u16string Wide(const std::string& utf8) { return codepage::Utf8ToWide(utf8); }
+
+// Whether a box's text, once the address it names is taken out, has no
+// Latin letter left: every word the player reads is Chinese.
+bool WithoutLatinLetters(std::u16string text, const std::string& url) {
+  const std::u16string address = Wide(url);
+  for (std::size_t at; (at = text.find(address)) != std::u16string::npos;) text.erase(at, address.size());
+  return std::none_of(text.begin(), text.end(), [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
+}
 
 // A tmpfs mounted on an existing directory for the object's lifetime.
 class ScopedTmpfs {
@@ -137,8 +151,10 @@ class GameLauncherTest : public testing::Test {
     return settings;
   }
 
-  static void Launch(const std::string& programDir, std::string url, const char16_t* launchData) {
+  static void Launch(const std::string& programDir, std::string url, const char16_t* launchData,
+                     DownloadView* view = nullptr) {
     GameLauncher launcher(Settings(programDir, std::move(url)));
+    launcher.SetDownloadView(view);
     launcher.SetLaunchData(launchData);
     launcher.LaunchGameClient();
   }
@@ -249,6 +265,8 @@ struct FailingServers {
     server.Get("/empty", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("", "application/octet-stream");
     });
+    // Bytes keep coming, too few to ever finish: given up like a stall.
+    ServeThrottled(server, "/trickle", ElfBody(1 << 20), 300);
   }};
   RawSocketServer stalled{std::nullopt};
   RawSocketServer truncated{TruncatedResponse(100000, 1000)};
@@ -276,6 +294,8 @@ TEST_P(DownloadFailureTest, ShowsOneBoxLeavesNoFileStartsNothingAndKeepsRunning)
   EXPECT_EQ(m_boxes[0].caption, kDownloadCaption);
   EXPECT_TRUE(Contains(m_boxes[0].text, GetParam().reason)) << codepage::WideToUtf8(m_boxes[0].text);
   EXPECT_TRUE(Contains(m_boxes[0].text, Wide(url))) << codepage::WideToUtf8(m_boxes[0].text);
+  EXPECT_TRUE(WithoutLatinLetters(m_boxes[0].text, url))
+      << "the HTTP library's English goes to standard error, not to the player: " << codepage::WideToUtf8(m_boxes[0].text);
   EXPECT_TRUE(Entries(dir).empty());
   EXPECT_FALSE(QuitRequest::IsPosted());
 }
@@ -290,6 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                     u"无法连接到下载服务器"},
         FailureCase{"TruncatedBody", [](const FailingServers& s) { return s.truncated.Url("/x"); }, u"传输中断"},
         FailureCase{"StalledServer", [](const FailingServers& s) { return s.stalled.Url("/x"); }, u"超时"},
+        FailureCase{"TricklingServer", [](const FailingServers& s) { return s.http.Url("/trickle"); }, u"超时"},
         FailureCase{"RedirectLoop", [](const FailingServers& s) { return s.http.Url("/loop"); }, u"传输中断"},
         FailureCase{"EmptyBody", [](const FailingServers& s) { return s.http.Url("/empty"); }, u"空文件"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
@@ -331,7 +352,7 @@ TEST_F(GameLauncherTest, FullDiskShowsTheFileErrorAndLeavesNothing) {
     fs::create_directory(dir);
     const ScopedTmpfs small(dir, "size=64k", 0);
     if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << small.Error();
-    const LocalHttpServer server(Serving(std::string(bodySize, '\x5a')));
+    const LocalHttpServer server(Serving(ElfBody(bodySize, '\x5a')));
 
     Launch(dir, ProgramUrlOn(server.Port()), u"uid,tok");
 
@@ -342,6 +363,216 @@ TEST_F(GameLauncherTest, FullDiskShowsTheFileErrorAndLeavesNothing) {
     EXPECT_TRUE(Entries(dir).empty());
     EXPECT_FALSE(QuitRequest::IsPosted());
   }
+}
+
+// A download display that records what it was told, and acts as the test
+// says on each update: as a player pressing cancel, say.
+class RecordingView : public DownloadView {
+ public:
+  void ShowDownload(std::function<void()> cancel) override {
+    ++shown;
+    m_cancel = std::move(cancel);
+  }
+  void UpdateDownload(const DownloadProgress& progress) override {
+    updates.push_back(progress);
+    if (onUpdate) onUpdate(*this);
+  }
+  void HideDownload() override {
+    ++hidden;
+    m_cancel = nullptr;
+  }
+  void PressCancel() {
+    cancelledAt = std::chrono::steady_clock::now();
+    if (m_cancel) m_cancel();
+  }
+
+  int shown = 0;
+  int hidden = 0;
+  std::vector<DownloadProgress> updates;
+  std::function<void(RecordingView&)> onUpdate;
+  std::optional<std::chrono::steady_clock::time_point> cancelledAt;
+
+ private:
+  std::function<void()> m_cancel;
+};
+
+// The longest time between two passes of a 10 ms timer on the default main
+// context, from construction until Stop: how long the UI loop was held up.
+class LoopStallMeter {
+ public:
+  LoopStallMeter() : m_last(Clock::now()) {
+    m_source = g_timeout_add(10, +[](gpointer data) -> gboolean {
+      static_cast<LoopStallMeter*>(data)->Tick();
+      return G_SOURCE_CONTINUE;
+    }, this);
+  }
+  LoopStallMeter(const LoopStallMeter&) = delete;
+  LoopStallMeter& operator=(const LoopStallMeter&) = delete;
+  ~LoopStallMeter() { Stop(); }
+
+  std::chrono::milliseconds Stop() {
+    if (m_source) g_source_remove(m_source);
+    m_source = 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(m_longest);
+  }
+  int Ticks() const { return m_ticks; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void Tick() {
+    const auto now = Clock::now();
+    m_longest = std::max(m_longest, now - m_last);
+    m_last = now;
+    ++m_ticks;
+  }
+  guint m_source = 0;
+  Clock::time_point m_last;
+  Clock::duration m_longest{};
+  int m_ticks = 0;
+};
+
+TEST_F(GameLauncherTest, ASlowDownloadRunsOffTheLoopShowsItsProgressAndStartsTheClient) {
+  const std::string dir = m_programDir.Path();
+  // The recorder with 3 MB more behind it, which the program loader ignores,
+  // sent at 2 MB/s: a download of about a second and a half.
+  const std::string body = RecorderBytes() + std::string(3 << 20, '\0');
+  const LocalHttpServer server([&](httplib::Server& s) { ServeThrottled(s, kRemotePath, body, 2 << 20); });
+  RecordingView view;
+
+  LoopStallMeter meter;
+  Launch(dir, ProgramUrlOn(server.Port()), u"uid,tok", &view);
+  const auto longestStall = meter.Stop();
+
+  EXPECT_EQ(WaitForArgvRecord(dir), (std::vector<std::string>{dir + "/" + kClientLauncher, ",id^uid,auth_key^tok"}));
+  std::printf("the UI loop's longest stall during a 2 MB/s download: %lld ms (%d ticks of 10 ms)\n",
+              static_cast<long long>(longestStall.count()), meter.Ticks());
+  // Held up for the whole transfer (a second and a half) before; a busy
+  // machine may hold a pass up for a while, the download never does.
+  EXPECT_LT(longestStall, std::chrono::milliseconds(500));
+  EXPECT_EQ(view.shown, 1);
+  EXPECT_EQ(view.hidden, 1);
+  ASSERT_GE(view.updates.size(), 3u);
+  for (std::size_t i = 1; i < view.updates.size(); ++i) EXPECT_LE(view.updates[i - 1].received, view.updates[i].received);
+  const DownloadProgress& last = view.updates.back();
+  EXPECT_EQ(last.total, std::optional<std::uint64_t>(body.size()));
+  ASSERT_TRUE(last.bytesPerSecond);
+  EXPECT_GT(*last.bytesPerSecond, 0.5 * (2 << 20));
+  EXPECT_LT(*last.bytesPerSecond, 2.0 * (2 << 20));
+  EXPECT_TRUE(last.secondsLeft);
+  EXPECT_TRUE(m_boxes.empty());
+  ExpectQuit16();
+}
+
+TEST_F(GameLauncherTest, ADownloadTooQuickToWatchIsNeverShown) {
+  const std::string dir = m_programDir.Path();
+  const LocalHttpServer server(Serving(RecorderBytes()));
+  RecordingView view;
+
+  Launch(dir, ProgramUrlOn(server.Port()), u"uid,tok", &view);
+
+  EXPECT_TRUE(WaitForArgvRecord(dir));
+  EXPECT_EQ(view.shown, 0);
+  EXPECT_EQ(view.hidden, 0);
+}
+
+TEST_F(GameLauncherTest, CancellingOrQuittingStopsTheDownloadStartsNothingAndShowsNoBox) {
+  // A server that would take ten minutes for its body, and one that never answers.
+  const LocalHttpServer slow([](httplib::Server& s) { ServeThrottled(s, kRemotePath, ElfBody(6 << 20), 10 * 1024); });
+  const RawSocketServer silent(std::nullopt);
+  const auto cancel = [](RecordingView& view) { view.PressCancel(); };
+  const struct {
+    const char* name;
+    std::string url;
+    std::function<void(RecordingView&)> onFirstUpdate;
+    bool quitPosted;
+  } cases[] = {
+      {"the player cancels", ProgramUrlOn(slow.Port()), cancel, false},
+      {"the player cancels while the server is silent", silent.Url(kRemotePath), cancel, false},
+      {"the player quits the launcher", ProgramUrlOn(slow.Port()),
+       [](RecordingView& view) {
+         view.cancelledAt = std::chrono::steady_clock::now();
+         PostQuitMessage(16);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuitRequest::Reset();
+    m_boxes.clear();
+    const TempDir programDir;
+    RecordingView view;
+    view.onUpdate = [&](RecordingView& v) {
+      if (v.updates.size() == 1) c.onFirstUpdate(v);
+    };
+
+    Launch(programDir.Path(), c.url, u"uid,tok", &view);
+    const auto returned = std::chrono::steady_clock::now();
+
+    ASSERT_TRUE(view.cancelledAt);
+    const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(returned - *view.cancelledAt);
+    std::printf("%s: the launch returned %lld ms later\n", c.name, static_cast<long long>(latency.count()));
+    EXPECT_LT(latency, std::chrono::milliseconds(1500));
+    EXPECT_EQ(view.hidden, 1);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Entries(programDir.Path()).empty()) << "nothing is started or left behind";
+    EXPECT_EQ(QuitRequest::IsPosted(), c.quitPosted);
+  }
+}
+
+TEST_F(GameLauncherTest, AClientLauncherThatCannotStartBecauseOfWhatItIsIsMovedAsideAndFetchedAgain) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    unsigned mode;
+  } cases[] = {
+      {"empty", "", 0755},
+      {"an error page saved by an older launcher", "<html><body>502 Bad Gateway</body></html>", 0755},
+      {"a program without the right to run", RecorderBytes(), 0644},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuitRequest::Reset();
+    m_boxes.clear();
+    const TempDir programDir;
+    const std::string dir = programDir.Path();
+    const std::string target = dir + "/" + kClientLauncher;
+    WriteWholeFile(target, c.bytes);
+    fs::permissions(target, static_cast<fs::perms>(c.mode));
+    const LocalHttpServer server(Serving(RecorderBytes()));
+
+    Launch(dir, ProgramUrlOn(server.Port()), u"uid,tok");
+
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, u"【启动失败】");
+    ExpectQuit16();
+    const auto left = Entries(dir);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left.begin()->starts_with(std::string(kClientLauncher) + ".bad-")) << *left.begin();
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(dir + "/" + *left.begin(), kept));
+    EXPECT_TRUE(kept == c.bytes) << "moved aside, never changed or deleted";
+
+    // The next start fetches a good one.
+    QuitRequest::Reset();
+    Launch(dir, ProgramUrlOn(server.Port()), u"uid,tok");
+    EXPECT_EQ(WaitForArgvRecord(dir), (std::vector<std::string>{target, ",id^uid,auth_key^tok"}));
+    EXPECT_EQ(m_boxes.size(), 1u);
+  }
+}
+
+TEST_F(GameLauncherTest, AGoodClientLauncherThatFailsToStartForAnotherReasonStays) {
+  const std::string dir = m_programDir.Path();
+  const std::string target = dir + "/" + kClientLauncher;
+  // A program by every sign, whose interpreter is missing.
+  WriteWholeFile(target, "#!/nonexistent/interpreter\n");
+  fs::permissions(target, fs::perms(0755));
+
+  Launch(dir, "http://127.0.0.1:1/unused", u"uid,tok");
+
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].caption, u"【启动失败】");
+  EXPECT_EQ(Entries(dir), std::set<std::string>{kClientLauncher});
+  ExpectQuit16();
 }
 
 }  // namespace

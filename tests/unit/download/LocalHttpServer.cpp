@@ -7,13 +7,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
 #include "tests/support/Wait.h"
 
 namespace {
+
+// How far apart a throttled body's pieces go out.
+constexpr std::chrono::milliseconds kPause(50);
 
 std::string LoopbackUrl(int port, std::string_view path) {
   return "http://127.0.0.1:" + std::to_string(port) + std::string(path);
@@ -169,5 +175,43 @@ void RawSocketServer::Serve() {
 
 std::string TruncatedResponse(std::size_t declaredLength, std::size_t sentLength) {
   return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-         std::to_string(declaredLength) + "\r\nConnection: close\r\n\r\n" + std::string(sentLength, 'x');
+         std::to_string(declaredLength) + "\r\nConnection: close\r\n\r\n" + ElfBody(sentLength);
+}
+
+std::string ElfBody(std::size_t size, char filler) {
+  std::string body = std::string("\x7f" "ELF", 4) + std::string(size > 4 ? size - 4 : 0, filler);
+  body.resize(size);
+  return body;
+}
+
+void ServeThrottled(httplib::Server& server, const std::string& path, std::string body, std::size_t bytesPerSecond,
+                    bool announceLength) {
+  const std::size_t slice = std::max<std::size_t>(1, bytesPerSecond / 20);
+  auto shared = std::make_shared<const std::string>(std::move(body));
+  server.Get(path, [shared, slice, announceLength](const httplib::Request&, httplib::Response& response) {
+    // Paced from the start of the body, so that the time spent writing
+    // does not slow the rate down.
+    const auto start = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    auto send = [shared, slice, start](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= shared->size()) return true;
+      std::this_thread::sleep_until(*start + kPause * (offset / slice));
+      const std::size_t length = std::min(slice, shared->size() - offset);
+      return sink.write(shared->data() + offset, length);
+    };
+    if (announceLength) {
+      response.set_content_provider(shared->size(), "application/octet-stream",
+                                    [send](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      return send(offset, sink);
+                                    });
+    } else {
+      response.set_chunked_content_provider("application/octet-stream",
+                                            [shared, send](std::size_t offset, httplib::DataSink& sink) {
+                                              if (offset >= shared->size()) {
+                                                sink.done();
+                                                return true;
+                                              }
+                                              return send(offset, sink);
+                                            });
+    }
+  });
 }

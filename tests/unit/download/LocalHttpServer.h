@@ -75,6 +75,15 @@ class RawSocketServer {
   std::thread m_thread;
 };
 
-// A status 200 response that promises declaredLength body bytes and carries
-// only sentLength of them.
+// A status 200 response that promises declaredLength body bytes of a
+// program and carries only sentLength of them.
 std::string TruncatedResponse(std::size_t declaredLength, std::size_t sentLength);
+
+// Serves body at path no faster than bytesPerSecond, in pieces a twentieth
+// of a second apart, announcing its length or (chunked) not; the handler
+// stops when the client goes away.
+void ServeThrottled(httplib::Server& server, const std::string& path, std::string body, std::size_t bytesPerSecond,
+                    bool announceLength = true);
+
+// size bytes that begin like a program (an ELF image's magic), the rest filler.
+std::string ElfBody(std::size_t size, char filler = 'x');
