@@ -12,8 +12,10 @@
 #include <sstream>
 
 #include "LoginIssuer.h"
-#include "tests/e2e/PlayedSite.h"
 #include "tests/e2e/ClientLaunch.h"
+#include "tests/e2e/DemoSignIn.h"
+#include "tests/e2e/DemoSite.h"
+#include "tests/e2e/PlayedSite.h"
 #include "tests/gui/LauncherRun.h"
 #include "tests/support/Wait.h"
 
@@ -115,42 +117,6 @@ TEST(AppLogin, AFailedDownloadShowsTheErrorBoxLeavesNoFileAndTheLauncherStays) {
   EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"}));
 }
 
-// The bundled demo site on the launcher's built-in address, serving the
-// argument recorder as the client launcher. Ended by its PID with the object.
-class DemoSite {
- public:
-  DemoSite() {
-    // Like the test's own sites, it waits a moment for a port another program is giving up.
-    const bool listening = guitest::WaitFor(
-        [this] {
-          guitest::Pipe output = guitest::MakePipe();
-          guitest::SpawnOptions options;
-          options.stdinPath = "/dev/null";
-          options.stdoutFd = output.write.Get();
-          options.stderrPath = "/dev/null";
-          m_process.emplace(std::vector<std::string>{DEMO_SITE_PATH, "--port", std::to_string(kSitePort), "--client",
-                                                     ARGV_RECORDER_PATH},
-                            options);
-          output.write.Reset();
-          guitest::LineReader said(std::move(output.read));
-          const auto line = said.ReadLine(10s);
-          if (line && line->rfind("listening on ", 0) == 0) {
-            m_stdout.emplace(std::move(said));
-            return true;
-          }
-          m_process.reset();
-          return false;
-        },
-        30s, 200ms);
-    if (!listening) throw std::runtime_error("the demo site did not start");
-  }
-
- private:
-  std::optional<guitest::ChildProcess> m_process;
-  // Kept open while the site runs, so that nothing it prints meets a closed pipe.
-  std::optional<guitest::LineReader> m_stdout;
-};
-
 // The lines of text, each ended by end; a last piece without one counts too.
 std::vector<std::string> LinesOf(const std::string& text, const std::string& end) {
   std::vector<std::string> lines;
@@ -162,43 +128,17 @@ std::vector<std::string> LinesOf(const std::string& text, const std::string& end
   return lines;
 }
 
-// Whether the sign-in form's field at (x, y) of the page shows the focus:
-// its top border turns gold.
-bool FieldFocused(LauncherRun& run, int x, int y) {
-  const auto main = run.Main();
-  const auto border = run.PixelAt(main.x + 560 + x, main.y + 177 + y - 16);
-  return border.r > 150 && border.r > border.b + 60;
-}
-
-// Clicks the form's field at (x, y) of the page and waits until it has the focus.
-bool FocusField(LauncherRun& run, int x, int y) {
-  const auto main = run.Main();
-  return run.probe.MouseMove(main.x + 560 + x, main.y + 177 + y) && run.probe.Click(1) &&
-         guitest::WaitFor([&] { return FieldFocused(run, x, y); }, 10s);
-}
-
 // The newcomer's road: the player types a name and password into the demo
 // site's sign-in form and presses Enter; the site's answer travels through
 // the page to the launcher and on to the client launcher's command line.
 TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) {
-  // The middle of the user name and password fields, in the page.
-  constexpr int kFieldX = 434, kUserY = 126, kPasswordY = 193;
   const std::string user = "tester7";
   DemoSite site;
   LauncherRun run({});
   run.Start();
   ASSERT_TRUE(run.WaitForBrowser());
   ASSERT_TRUE(run.WaitForFirstPage());
-  ASSERT_TRUE(run.FocusAndWait(run.mainWindow));
-  ASSERT_TRUE(FocusField(run, kFieldX, kUserY)) << "the sign-in form is shown";
-  // From here on only keys: the browser handles them in the order they come,
-  // while a click could overtake keys still on their way to the page.
-  ASSERT_TRUE(run.probe.Type(user));
-  ASSERT_TRUE(run.probe.Key("Tab"));
-  ASSERT_TRUE(guitest::WaitFor([&] { return FieldFocused(run, kFieldX, kPasswordY); }, 10s));
-  ASSERT_TRUE(run.probe.Type("hunter2"));
-  run.Shoot("demo-site-signing-in");
-  ASSERT_TRUE(run.probe.Key("Return"));
+  ASSERT_TRUE(SignInOnDemoSite(run, user, "hunter2", "demo-site-signing-in"));
   ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
 
   const auto argv = DownloadedClientLauncherArgv(run);
