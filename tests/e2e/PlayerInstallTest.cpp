@@ -88,7 +88,7 @@ std::set<std::string> FilesUnder(const fs::path& folder) {
   return files;
 }
 
-std::string Describe(const guitest::CommandResult& result) {
+std::string Outcome(const guitest::CommandResult& result) {
   return "exit " + (result.exitCode ? std::to_string(*result.exitCode) : std::string("(timed out)")) + "\n" +
          result.out + result.err;
 }
@@ -107,7 +107,7 @@ TEST(PlayerInstall, UnpackedRegisteredAndStartedFromTheMenuItSignsInAndStartsThe
   for (const std::vector<std::string>& step :
        {std::vector<std::string>{"mkdir", games}, {"tar", "-xzf", archive, "-C", games}}) {
     const guitest::CommandResult result = player.Run(step);
-    ASSERT_TRUE(result.Succeeded()) << guitest::Describe(step) << ": " << Describe(result);
+    ASSERT_TRUE(result.Succeeded()) << guitest::Describe(step) << ": " << Outcome(result);
   }
 
   std::set<std::string> expected = {
@@ -123,12 +123,12 @@ TEST(PlayerInstall, UnpackedRegisteredAndStartedFromTheMenuItSignsInAndStartsThe
   ASSERT_EQ(FilesUnder(folder), expected);
 
   const guitest::CommandResult registered = player.Run({folder / "register-desktop-entry"});
-  ASSERT_TRUE(registered.Succeeded()) << Describe(registered);
+  ASSERT_TRUE(registered.Succeeded()) << Outcome(registered);
   const fs::path data = fs::path(player.Home()) / ".local/share";
   const fs::path entry = data / "applications" / kEntryName;
   ASSERT_TRUE(fs::exists(entry));
   const guitest::CommandResult valid = player.Run({"desktop-file-validate", entry});
-  EXPECT_TRUE(valid.Succeeded() && valid.out.empty()) << Describe(valid);
+  EXPECT_TRUE(valid.Succeeded() && valid.out.empty()) << Outcome(valid);
   EXPECT_EQ(FilesUnder(data / "icons/hicolor"), icons);
 
   const std::vector<fs::path> allowed = {folder, player.RuntimeDir()};
@@ -166,7 +166,7 @@ TEST(PlayerInstall, UnpackedRegisteredAndStartedFromTheMenuItSignsInAndStartsThe
   }
 
   const guitest::CommandResult unregistered = player.Run({folder / "unregister-desktop-entry"});
-  ASSERT_TRUE(unregistered.Succeeded()) << Describe(unregistered);
+  ASSERT_TRUE(unregistered.Succeeded()) << Outcome(unregistered);
   EXPECT_FALSE(fs::exists(entry));
   EXPECT_TRUE(FilesUnder(data / "icons/hicolor").empty());
 }
