@@ -12,9 +12,11 @@
 #include <sstream>
 
 #include "LoginIssuer.h"
-#include "tests/e2e/PlayedSite.h"
 #include "tests/e2e/ClientLaunch.h"
+#include "tests/e2e/DemoSignIn.h"
+#include "tests/e2e/DemoSite.h"
 #include "tests/e2e/LauncherBox.h"
+#include "tests/e2e/PlayedSite.h"
 #include "tests/gui/LauncherRun.h"
 #include "tests/support/Wait.h"
 
@@ -135,43 +137,6 @@ TEST(AppLogin, ALoginThatTheCodePageCannotHoldIsShownAndNotLaunched) {
   EXPECT_EQ(NewEntries(before, run.folder.Path()), (std::set<std::string>{"log.txt"}));
 }
 
-// The bundled demo site on the launcher's built-in address, serving the
-// argument recorder as the client launcher. Ended by its PID with the object.
-class DemoSite {
- public:
-  // Without a client launcher to serve, its download answers 404.
-  explicit DemoSite(bool serveClient = true) {
-    // Like the test's own sites, it waits a moment for a port another program is giving up.
-    const bool listening = guitest::WaitFor(
-        [this, serveClient] {
-          guitest::Pipe output = guitest::MakePipe();
-          guitest::SpawnOptions options;
-          options.stdinPath = "/dev/null";
-          options.stdoutFd = output.write.Get();
-          options.stderrPath = "/dev/null";
-          std::vector<std::string> argv{DEMO_SITE_PATH, "--port", std::to_string(kSitePort)};
-          if (serveClient) argv.insert(argv.end(), {"--client", ARGV_RECORDER_PATH});
-          m_process.emplace(argv, options);
-          output.write.Reset();
-          guitest::LineReader said(std::move(output.read));
-          const auto line = said.ReadLine(10s);
-          if (line && line->rfind("listening on ", 0) == 0) {
-            m_stdout.emplace(std::move(said));
-            return true;
-          }
-          m_process.reset();
-          return false;
-        },
-        30s, 200ms);
-    if (!listening) throw std::runtime_error("the demo site did not start");
-  }
-
- private:
-  std::optional<guitest::ChildProcess> m_process;
-  // Kept open while the site runs, so that nothing it prints meets a closed pipe.
-  std::optional<guitest::LineReader> m_stdout;
-};
-
 // The lines of text, each ended by end; a last piece without one counts too.
 std::vector<std::string> LinesOf(const std::string& text, const std::string& end) {
   std::vector<std::string> lines;
@@ -181,21 +146,6 @@ std::vector<std::string> LinesOf(const std::string& text, const std::string& end
   }
   if (from < text.size()) lines.push_back(text.substr(from));
   return lines;
-}
-
-// Whether the sign-in form's field at (x, y) of the page shows the focus:
-// its top border turns gold.
-bool FieldFocused(LauncherRun& run, int x, int y) {
-  const auto main = run.Main();
-  const auto border = run.PixelAt(main.x + 560 + x, main.y + 177 + y - 16);
-  return border.r > 150 && border.r > border.b + 60;
-}
-
-// Clicks the form's field at (x, y) of the page and waits until it has the focus.
-bool FocusField(LauncherRun& run, int x, int y) {
-  const auto main = run.Main();
-  return run.probe.MouseMove(main.x + 560 + x, main.y + 177 + y) && run.probe.Click(1) &&
-         guitest::WaitFor([&] { return FieldFocused(run, x, y); }, 10s);
 }
 
 // The sign-in button's pixel, left of its text, in the page.
@@ -210,21 +160,6 @@ bool SignInButtonEnabled(LauncherRun& run) {
   return seen.r > 170 && seen.r > seen.b + 80;
 }
 
-// Types a name and password into the demo site's form, leaving the focus in the password.
-void FillTheForm(LauncherRun& run, const std::string& user) {
-  constexpr int kFieldX = 434, kUserY = 126, kPasswordY = 193;
-  ASSERT_TRUE(run.WaitForBrowser());
-  ASSERT_TRUE(run.WaitForFirstPage());
-  ASSERT_TRUE(run.FocusAndWait(run.mainWindow));
-  ASSERT_TRUE(FocusField(run, kFieldX, kUserY)) << "the sign-in form is shown";
-  // From here on only keys: the browser handles them in the order they come,
-  // while a click could overtake keys still on their way to the page.
-  ASSERT_TRUE(run.probe.Type(user));
-  ASSERT_TRUE(run.probe.Key("Tab"));
-  ASSERT_TRUE(guitest::WaitFor([&] { return FieldFocused(run, kFieldX, kPasswordY); }, 10s));
-  ASSERT_TRUE(run.probe.Type("hunter2"));
-}
-
 // The newcomer's road: the player types a name and password into the demo
 // site's sign-in form and presses Enter; the site's answer travels through
 // the page to the launcher and on to the client launcher's command line.
@@ -233,10 +168,9 @@ TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) 
   DemoSite site;
   LauncherRun run({});
   run.Start();
-  FillTheForm(run, user);
-  if (HasFatalFailure()) return;
-  run.Shoot("demo-site-signing-in");
-  ASSERT_TRUE(run.probe.Key("Return"));
+  ASSERT_TRUE(run.WaitForBrowser());
+  ASSERT_TRUE(run.WaitForFirstPage());
+  ASSERT_TRUE(SignInOnDemoSite(run, user, "hunter2", "demo-site-signing-in"));
   ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
 
   const auto argv = DownloadedClientLauncherArgv(run);
@@ -269,13 +203,13 @@ TEST(AppLogin, SigningInOnTheDemoSiteStartsTheClientLauncherWithTheIssuedLogin) 
 // After a sign-in whose launch did not happen (here the site has no client
 // launcher to give), the demo site's form is the player's again.
 TEST(AppLogin, TheDemoSitesFormIsUsableAgainAfterTheLaunchFailed) {
-  DemoSite site(false);
+  DemoSite site(DemoSite::Client::None);
   LauncherRun run({});
   run.Start();
-  FillTheForm(run, "tester7");
-  if (HasFatalFailure()) return;
-  ASSERT_TRUE(SignInButtonEnabled(run)) << SignInButton(run);
-  ASSERT_TRUE(run.probe.Key("Return"));
+  ASSERT_TRUE(run.WaitForBrowser());
+  ASSERT_TRUE(run.WaitForFirstPage());
+  ASSERT_TRUE(guitest::WaitFor([&] { return SignInButtonEnabled(run); }, 10s)) << SignInButton(run);
+  ASSERT_TRUE(SignInOnDemoSite(run, "tester7", "hunter2", "demo-site-signing-in-to-fail"));
 
   const auto box = WaitForBox(run);
   ASSERT_TRUE(box);

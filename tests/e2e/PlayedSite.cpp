@@ -77,7 +77,10 @@ PlayedSite::PlayedSite(Options options) : m_options(std::move(options)) {
         }
       },
       kPortDeadline, 100ms);
-  if (!bound) throw std::runtime_error("port " + std::to_string(kSitePort) + " stayed taken");
+  if (!bound) {
+    throw std::runtime_error("127.0.0.1:" + std::to_string(kSitePort) +
+                             " stayed in use by another program (another tools/run or tools/test?)");
+  }
 }
 
 std::optional<Report> PlayedSite::WaitForReport(const std::string& name, std::chrono::milliseconds deadline) {

@@ -25,6 +25,7 @@ guitest::XServerOptions ServerOptions(const LauncherRun::Options& options) {
 
 LauncherRun::LauncherRun(const Options& options)
     : x(ServerOptions(options)), probe(x.Display()), env(options.env) {
+  if (!options.copyLauncher) return;
   std::filesystem::copy_file(LAUNCHER_PATH, folder / "morvale-launcher");
   std::filesystem::copy_file(WEB_ENGINE_PATH, folder / "libmorvale-webkit.so");
   std::filesystem::create_directory(folder / "web-extensions");
@@ -44,9 +45,10 @@ guitest::SpawnOptions LauncherRun::LaunchOptions(const std::string& outputName) 
   return spawn;
 }
 
-void LauncherRun::Start() {
-  launcher.emplace(std::vector<std::string>{folder / "morvale-launcher"}, LaunchOptions("launcher"));
+void LauncherRun::Start() { StartWith({folder / "morvale-launcher"}, LaunchOptions("launcher")); }
 
+void LauncherRun::StartWith(const std::vector<std::string>& argv, const guitest::SpawnOptions& options) {
+  launcher.emplace(argv, options);
   const auto found = probe.WaitForWindowByName("Morvale", kDeadline);
   if (!found) throw std::runtime_error("the main window did not appear");
   mainWindow = *found;

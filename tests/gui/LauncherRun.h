@@ -27,6 +27,9 @@ class LauncherRun {
     std::string screen = "1600x900x24";
     // Further environment for the launcher, such as GDK_SCALE.
     std::vector<std::pair<std::string, std::string>> env = {};
+    // A copy of the build's launcher in the run's folder; without it the
+    // folder starts empty, for a test that brings a launcher of its own.
+    bool copyLauncher = true;
   };
   explicit LauncherRun(const Options& options);
   LauncherRun(const LauncherRun&) = delete;
@@ -34,6 +37,9 @@ class LauncherRun {
 
   // Starts the launcher and waits until its window is on the screen.
   void Start();
+  // The same for a launcher started by another command (which may start it
+  // in turn, and then stands for it here: its exit code is the launcher's).
+  void StartWith(const std::vector<std::string>& argv, const guitest::SpawnOptions& options);
   // How the launcher is started: from the run's folder, on its X server,
   // with XDG folders of the run's own (the runtime folder too, so that the
   // launchers of tests running side by side never meet), its output going

@@ -2,11 +2,12 @@
 
 #include <string>
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes out of scope.
+// A fresh directory under the system's temporary directory (or under base),
+// removed with everything in it when the object goes out of scope.
 class TempDir {
  public:
   TempDir();
+  explicit TempDir(const std::string& base);
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();

@@ -14,6 +14,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A path in double quotes, as the command line's first field. Built by
+// appending rather than by "\"" + path: at -O3, GCC 12 takes the
+// char-pointer operator+ that inserts at the front for an overlapping copy
+// (-Wrestrict inside libstdc++).
+std::string Quoted(const std::string& path) {
+  std::string quoted;
+  quoted.reserve(path.size() + 2);
+  quoted += '"';
+  quoted += path;
+  quoted += '"';
+  return quoted;
+}
+
 class ProcessStartTest : public ::testing::Test {
  protected:
   // A copy of the argument recorder in a directory whose name holds a blank.
@@ -29,7 +42,7 @@ class ProcessStartTest : public ::testing::Test {
 
 TEST_F(ProcessStartTest, StartsTheProgramWithTheArgumentsAsSplitNeverThroughAShell) {
   const std::string program = InstallRecorder();
-  const std::string line = "\"" + program + "\" ,id^a;b$(touch pwned) \"c d\"`id`";
+  const std::string line = Quoted(program) + " ,id^a;b$(touch pwned) \"c d\"`id`";
   ASSERT_GT(WinExec(line.c_str(), SW_SHOW), 31u);
 
   const auto argv = WaitForArgvRecord(fs::path(program).parent_path().string());
@@ -50,10 +63,10 @@ TEST_F(ProcessStartTest, ReportsWhatStoppedTheStart) {
     std::string line;
     UINT code;
   } cases[] = {
-      {"\"" + (temp / "missing") + "\"", 2},
-      {"\"" + (temp / "no/such/dir") + "\"", 2},
-      {"\"" + folder + "\"", 5},
-      {"\"" + garbage + "\" x", 11},  // not run by a shell either
+      {Quoted(temp / "missing"), 2},
+      {Quoted(temp / "no/such/dir"), 2},
+      {Quoted(folder), 5},
+      {Quoted(garbage) + " x", 11},  // not run by a shell either
       {"", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(WinExec(c.line.c_str(), SW_SHOW), c.code) << c.line;

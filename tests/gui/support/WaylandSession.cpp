@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/gui/support/OtherUser.h"
 #include "tests/gui/support/ProcessTable.h"
 #include "tests/gui/support/Screenshot.h"
 #include "tests/gui/support/X11Probe.h"
@@ -228,25 +229,11 @@ SpawnOptions WaylandSession::ClientOptions() const {
 }
 
 std::vector<std::string> WaylandSession::ClientCommand(const std::vector<std::string>& argv) const {
-  if (!m_uid) return argv;
-  // setpriv changes the ids and then executes the program in its place, so
-  // the program keeps the process id it was started with.
-  std::vector<std::string> command{"setpriv", "--reuid=" + std::to_string(*m_uid),
-                                   "--regid=" + std::to_string(*m_gid), "--init-groups", "--"};
-  command.insert(command.end(), argv.begin(), argv.end());
-  return command;
+  return m_uid ? AsUser(*m_uid, *m_gid, argv) : argv;
 }
 
 void WaylandSession::GiveToSessionUser(const std::string& path) const {
-  if (!m_uid) return;
-  auto give = [&](const fs::path& p) {
-    if (lchown(p.c_str(), *m_uid, *m_gid) != 0) {
-      throw std::runtime_error("cannot give " + p.string() + " to the session's user: " + std::strerror(errno));
-    }
-  };
-  give(path);
-  if (!fs::is_directory(fs::symlink_status(path))) return;
-  for (const auto& entry : fs::recursive_directory_iterator(path)) give(entry.path());
+  if (m_uid) GiveToUser(path, *m_uid, *m_gid);
 }
 
 CommandResult WaylandSession::Swaymsg(const std::vector<std::string>& args) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,20 @@ Surface DrawMinimizeButton(int scale);
 Surface DrawConfirmButton(int scale);
 Surface DrawCancelButton(int scale);
 Surface DrawConfirmDialogBackground(int scale);
-Surface DrawIcon256(int scale);
-Surface DrawIcon48(int scale);
+// The application icon, size pixels square at 1x: one of kIconSizes.
+Surface DrawIcon(int size, int scale);
+
+// The sizes the icon is made at, those a desktop's icon theme (hicolor) asks
+// for an application: menus, panels, launchers and window switchers.
+inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// The icon's file name at a size: "icon.png" for the largest, which the
+// window also uses, "icon-48.png" and so on for the others.
+std::string IconName(int size);
 
 struct ArtFile {
   std::string name;  // file name of the 1x image inside the output folder
-  Surface (*draw)(int scale);
+  std::function<Surface(int scale)> draw;
 };
 
 // Every image the launcher ships, in the order they are written.

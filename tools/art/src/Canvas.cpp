@@ -46,7 +46,7 @@ Context NewContext(const Surface& surface) {
   return cr;
 }
 
-void KeepClearWhereBaseIsClear(const Surface& image, const Surface& base) {
+void AgreeOnClearPixels(const Surface& image, const Surface& base) {
   cairo_surface_t* big = image.get();
   cairo_surface_t* small = base.get();
   if (cairo_image_surface_get_format(big) != CAIRO_FORMAT_ARGB32 ||
@@ -61,18 +61,27 @@ void KeepClearWhereBaseIsClear(const Surface& image, const Surface& base) {
   }
   cairo_surface_flush(big);
   cairo_surface_flush(small);
-  const unsigned char* from = cairo_image_surface_get_data(small);
+  unsigned char* from = cairo_image_surface_get_data(small);
   unsigned char* to = cairo_image_surface_get_data(big);
   const int fromStride = cairo_image_surface_get_stride(small), toStride = cairo_image_surface_get_stride(big);
-  for (int y = 0; y < height * scale; ++y) {
-    const auto* baseRow = reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y / scale) * fromStride);
-    auto* row = reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y) * toStride);
-    for (int x = 0; x < width * scale; ++x) {
-      // Premultiplied: a clear pixel is all zero.
-      if ((baseRow[x / scale] >> 24) == 0) row[x] = 0;
+  auto baseRow = [&](int y) { return reinterpret_cast<std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * fromStride); };
+  auto row = [&](int y) { return reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y) * toStride); };
+  // Premultiplied: a clear pixel is all zero.
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bool blockClear = true;
+      for (int dy = 0; dy < scale && blockClear; ++dy) {
+        for (int dx = 0; dx < scale && blockClear; ++dx) blockClear = (row(y * scale + dy)[x * scale + dx] >> 24) == 0;
+      }
+      if (blockClear) baseRow(y)[x] = 0;
+      if ((baseRow(y)[x] >> 24) != 0) continue;
+      for (int dy = 0; dy < scale; ++dy) {
+        for (int dx = 0; dx < scale; ++dx) row(y * scale + dy)[x * scale + dx] = 0;
+      }
     }
   }
   cairo_surface_mark_dirty(big);
+  cairo_surface_mark_dirty(small);
 }
 
 void WritePng(const Surface& surface, const std::filesystem::path& file) {

@@ -35,13 +35,15 @@ struct ColourStop {
 Surface NewImage(cairo_format_t format, int width, int height, int scale);
 Context NewContext(const Surface& surface);
 
-// Makes every pixel of `image` transparent that lies over a transparent pixel
-// of `base`, where `image` is `base` drawn again at a whole multiple of its
-// size. Antialiasing leaves a few pixels of a glow's outermost edge a shade
-// above clear at 2x where they round to clear at 1x; the launcher's window
-// takes clicks wherever its image is not clear, so this keeps the window's
-// shape the same at every scale. Images without alpha are left alone.
-void KeepClearWhereBaseIsClear(const Surface& image, const Surface& base);
+// Makes `image` and `base` agree on which pixels are clear, where `image` is
+// `base` drawn again at a whole multiple of its size: a pixel of `image`
+// over a clear pixel of `base` becomes clear, and so does a pixel of `base`
+// whose every pixel in `image` is clear. Antialiasing leaves a few pixels of
+// an outermost edge a shade above clear at one size where they round to
+// clear at the other; the launcher's window takes clicks wherever its image
+// is not clear, so this keeps the window's shape the same at every scale.
+// Images without alpha are left alone.
+void AgreeOnClearPixels(const Surface& image, const Surface& base);
 
 // Writes the surface as PNG. Throws std::runtime_error when cairo fails.
 void WritePng(const Surface& surface, const std::filesystem::path& file);

@@ -3,6 +3,8 @@
 // detail; the small one is drawn again for its size, with a heavier rim and
 // no ornaments that would turn to mush at 48 pixels.
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "Art.h"
 #include "Canvas.h"
@@ -115,7 +117,8 @@ Surface DrawEmblem(const EmblemDetail& d, int scale) {
   GlowAround(cr, letter, kGlowTeal.WithAlpha(0.55), s * 0.035, 10);
   letter(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-  cairo_set_line_width(cr, std::max(1.5, s / 64));
+  // Below 48 pixels a pixel-and-a-half outline would eat the letter's strokes.
+  cairo_set_line_width(cr, std::max(s < 48 ? 0.75 : 1.5, s / 64));
   SetColour(cr, kGoldShadow);
   cairo_stroke_preserve(cr);
   SetPattern(cr, Linear(0, my, 0, my + mh, {{0, Hex(0xfff6d0)}, {0.45, kGold}, {1, Hex(0xa06e22)}}));
@@ -155,6 +158,19 @@ Surface DrawEmblem(const EmblemDetail& d, int scale) {
 
 }  // namespace
 
-Surface DrawIcon256(int scale) { return DrawEmblem({256, 14, 7, true}, scale); }
-
-Surface DrawIcon48(int scale) { return DrawEmblem({48, 3.5, 1.5, false}, scale); }
+Surface DrawIcon(int size, int scale) {
+  // The rim and the shadow grow with the icon, a little heavier on small
+  // ones so that the shield still reads; the moon, the stars and the gem
+  // only from 128 pixels, below which they turn to mush.
+  struct Detail {
+    int size;
+    double rim;
+    double shadow;
+  };
+  constexpr Detail kDetails[] = {{16, 1.5, 0.75}, {22, 2, 1},   {24, 2, 1},   {32, 2.5, 1},
+                                 {48, 3.5, 1.5},  {64, 4.5, 2}, {128, 7, 3.5}, {256, 14, 7}};
+  for (const Detail& d : kDetails) {
+    if (d.size == size) return DrawEmblem({static_cast<double>(size), d.rim, d.shadow, size >= 128}, scale);
+  }
+  throw std::invalid_argument("no icon is drawn at " + std::to_string(size) + " pixels");
+}

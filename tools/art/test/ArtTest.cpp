@@ -201,9 +201,10 @@ TEST_F(LauncherArtTest, DialogBackgroundIsOpaqueAndIconsAreSquare) {
   EXPECT_EQ(dialog.Width(), confirm_dialog::kWidth);
   EXPECT_EQ(dialog.Height(), confirm_dialog::kHeight);
 
-  for (const auto& [name, size] : {std::pair{"icon.png", 256}, std::pair{"icon-48.png", 48}}) {
-    SCOPED_TRACE(name);
-    const Picture icon = Load(name);
+  // Every size a desktop's icon theme asks for, as the package installs them.
+  for (const int size : kIconSizes) {
+    SCOPED_TRACE(IconName(size));
+    const Picture icon = Load(IconName(size));
     ASSERT_EQ(icon.Format(), CAIRO_FORMAT_ARGB32);
     ASSERT_EQ(icon.Width(), size);
     ASSERT_EQ(icon.Height(), size);
@@ -269,7 +270,10 @@ TEST_F(LauncherArtTest, EveryImageIsMadeAtTwiceTheSize) {
 // about 1, 99% of channels within 15, the worst 52) and well below what the
 // art moved by half a 1x pixel gives (mean over 2, 99th percentile over 60,
 // worst over 150), which is also how far text lay off before each glyph was
-// put on the 1x pixel grid.
+// put on the 1x pixel grid. The smaller an image, the more of it is edge:
+// the mean's limit grows below 48 pixels as the share of edge pixels does
+// (the 16-pixel icon shows 2.6 against a limit of 4.5; moved by half a
+// pixel, it gives over 16).
 TEST_F(LauncherArtTest, TwoXShrunkByTwoMatchesOneX) {
   for (const ArtFile& file : LauncherArt()) {
     SCOPED_TRACE(file.name);
@@ -277,7 +281,8 @@ TEST_F(LauncherArtTest, TwoXShrunkByTwoMatchesOneX) {
     ASSERT_EQ(large.Width(), 2 * small.Width());
     ASSERT_EQ(large.Height(), 2 * small.Height());
     const Divergence d = DownscaledAgainst(large, small);
-    EXPECT_LE(d.mean, 1.5);
+    const int side = std::min(small.Width(), small.Height());
+    EXPECT_LE(d.mean, 1.5 * std::max(1.0, 48.0 / side));
     EXPECT_LE(d.percentile99, 24);
     EXPECT_LE(d.max, 64);
   }

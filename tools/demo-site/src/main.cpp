@@ -1,11 +1,14 @@
 // demo-site: the bundled demo of the Morvale login site, for running and
 // testing the launcher without the real one. See README.md beside this folder.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include <thread>
 
 #include "DemoSite.h"
+#include "platform/core/UniqueFd.h"
 
 namespace {
 
@@ -30,6 +34,21 @@ struct Options {
   int port = kDefaultPort;
   DemoSiteOptions site;
 };
+
+// Why the server could not listen on host:port, as an errno value, found by
+// binding the port the same way once more: the server's library keeps the
+// reason to itself. 0 when that bind works.
+int BindError(const char* host, int port) {
+  const UniqueFd probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!probe) return errno;
+  const int yes = 1;
+  setsockopt(probe.Get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, host, &address.sin_addr);
+  return bind(probe.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+}
 
 bool ParsePort(std::string_view text, int& port) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
@@ -117,7 +136,16 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else if (!server.bind_to_port(kHost, port)) {
-    std::fprintf(stderr, "demo-site: cannot listen on %s:%d (is the port in use?)\n", kHost, port);
+    const int error = BindError(kHost, port);
+    if (error == EADDRINUSE) {
+      std::fprintf(stderr,
+                   "demo-site: %s:%d is in use by another program (another tools/run or tools/test?); "
+                   "stop it and try again\n",
+                   kHost, port);
+    } else {
+      std::fprintf(stderr, "demo-site: cannot listen on %s:%d: %s\n", kHost, port,
+                   error ? std::strerror(error) : "the server's library refused");
+    }
     return 1;
   }
   const pthread_t mainThread = pthread_self();

@@ -380,8 +380,14 @@ TEST(DemoSiteLifeTest, BadCommandLinesAndTakenPortsFail) {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     EXPECT_EQ(RunToEnd(argv), 2) << arguments.front();
   }
+  // A port another program holds is told in one line that says so.
   DemoSiteProcess first;
-  EXPECT_EQ(RunToEnd({DEMO_SITE_PATH, "--port=" + std::to_string(first.Port())}), 1);
+  const std::string taken = "127.0.0.1:" + std::to_string(first.Port());
+  const guitest::CommandResult second =
+      guitest::RunCommand({DEMO_SITE_PATH, "--port=" + std::to_string(first.Port())}, {}, std::chrono::seconds(20));
+  EXPECT_EQ(second.exitCode, std::optional<int>(1));
+  EXPECT_EQ(second.err, "demo-site: " + taken +
+                            " is in use by another program (another tools/run or tools/test?); stop it and try again\n");
 }
 
 }  // namespace
