@@ -1,36 +1,29 @@
 #include "browser/bridge/BridgeServer.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/core/Deadline.h"
+#include "browser/bridge/BridgeDirectory.h"
 #include "platform/core/GSourcePtr.h"
 #include "platform/core/PeerCredentials.h"
-#include "platform/core/PrivateDirectory.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/core/UnixSocket.h"
 
 namespace {
 
-constexpr char kDirectoryTemplate[] = "morvale-bridge-XXXXXX";
-constexpr char kSocketName[] = "bridge.sock";
 constexpr int kBacklog = 16;
 constexpr std::size_t kReadChunk = 64 * 1024;
 // When accepting fails for want of descriptors, the listener stays readable;
@@ -39,56 +32,6 @@ constexpr guint kFirstAcceptPauseMs = 50;
 constexpr guint kLongestAcceptPauseMs = 1000;
 // A connection that its peer closed, or that broke, wakes its source too, to be cleaned up.
 constexpr auto kConnectionEvents = static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR);
-
-std::string Failure(const std::string& what, int error) { return what + ": " + g_strerror(error); }
-
-std::string SocketPathIn(const std::string& directory) { return directory + "/" + kSocketName; }
-
-// A launcher killed before it could clean up leaves its directory and socket
-// behind. One of ours (by name, a real directory, this user's) whose socket
-// nobody serves any more is removed; one whose launcher still runs, or that
-// holds anything else, stays.
-void RemoveLeftovers(const std::string& base) {
-  const std::string prefix(kDirectoryTemplate, std::strlen(kDirectoryTemplate) - 6);
-  GDir* listing = g_dir_open(base.c_str(), 0, nullptr);
-  if (!listing) return;
-  const std::unique_ptr<GDir, decltype(&g_dir_close)> owned(listing, g_dir_close);
-  while (const char* name = g_dir_read_name(listing)) {
-    if (std::string_view(name).substr(0, prefix.size()) != prefix) continue;
-    const std::string directory = base + "/" + name;
-    struct stat info{};
-    if (::lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) continue;
-    const std::string socket = SocketPathIn(directory);
-    int error = 0;
-    const UniqueFd probe = ConnectToUnixSocket(socket, Deadline(std::chrono::milliseconds(0)), error);
-    if (probe || (error != ECONNREFUSED && error != ENOENT)) continue;
-    if (error == ECONNREFUSED) ::unlink(socket.c_str());
-    ::rmdir(directory.c_str());
-  }
-}
-
-// Makes a fresh directory under base that only this user can enter. Empty
-// when that fails, with the reason in error.
-std::string MakePrivateDirectory(const std::string& base, std::string& error) {
-  std::string path = base + "/" + kDirectoryTemplate;
-  if (SocketPathIn(path).size() >= sizeof(sockaddr_un::sun_path)) {
-    error = "socket path under " + base + " is too long";
-    return {};
-  }
-  if (!g_mkdtemp_full(path.data(), 0700)) {
-    error = Failure("cannot create a directory under " + base, errno);
-    return {};
-  }
-  // The umask may have taken bits off the mode, and a directory that someone
-  // else owns or can enter would let them reach the socket.
-  const PrivateDirectory checked = PrivateDirectory::Adopt(path);
-  if (!checked.IsOpen()) {
-    error = checked.Error();
-    ::rmdir(path.c_str());
-    return {};
-  }
-  return path;
-}
 
 // Whether a request has arrived that the loop has not read yet.
 bool HasUnreadBytes(int socket) {
@@ -138,12 +81,12 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
 
   void Open() {
     for (const std::string base : {g_get_user_runtime_dir(), g_get_tmp_dir()}) {
-      RemoveLeftovers(base);
-      directory = MakePrivateDirectory(base, error);
+      bridge_directory::RemoveLeftovers(base);
+      directory = bridge_directory::MakeFresh(base, error);
       if (!directory.empty()) break;
     }
     if (directory.empty()) return;
-    socketPath = SocketPathIn(directory);
+    socketPath = bridge_directory::SocketPathIn(directory);
 
     // Nothing should be there in a fresh directory, but a leftover socket
     // would make bind fail, and it can serve nobody.
