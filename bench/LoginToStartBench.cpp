@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/MicroBench.h"
 #include "launch/GameLauncher.h"
 #include "login/LoginResultProcessor.h"
 #include "platform/core/ProcessStart.h"
@@ -65,8 +66,7 @@ BENCHMARK(BaselineStartAlone)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   // The started programs are reaped by the system, not left as zombies.
   signal(SIGCHLD, SIG_IGN);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  // The launcher's whole road from AppLogin may take at most twice the bare
+  // start (applogin_to_start_bench); its part in this process is held to that too.
+  return benchsupport::RunMicroBenchmarks(argc, argv, {{"LoginToClientStarted", "BaselineStartAlone", 2.0}});
 }
