@@ -1,6 +1,6 @@
 // The login page's link connections on a real browser in this process: a
 // page with a thousand links is hooked in one pass, clicks on hooked links
-// arrive, and the undo really removes the listeners. Page script sees
+// arrive, and the undo really removes the connections. Page script sees
 // nothing of the launcher's isolated world.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
