@@ -42,6 +42,8 @@ constexpr char16_t kLogin[] =
 void LoginToClientStarted(benchmark::State& state) {
   ProgramFolder folder;
   LauncherSettings settings = LauncherSettings::Defaults();
+  // Every start is measured at the same priority.
+  settings.afterStart = nullptr;
   settings.programDirectory = [&folder] { return std::u16string(folder.Path().begin(), folder.Path().end()); };
   GameLauncher launcher(settings);
   LoginResultProcessor processor(launcher, folder.Path() + "/log.txt");
