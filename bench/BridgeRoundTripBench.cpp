@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/MicroBench.h"
 #include "browser/bridge/BridgeClient.h"
 #include "browser/bridge/BridgeMessage.h"
 #include "browser/bridge/BridgeServer.h"
@@ -35,6 +36,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using benchsupport::Comparison;
+using benchsupport::RunMicroBenchmarks;
 using bridge::Reply;
 using bridge::Request;
 
@@ -332,9 +335,6 @@ void OverSocketPair(benchmark::State& state, const Case& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
   // The server makes its socket's directory in the user's runtime
   // directory; this run gives it a temporary one, read by GLib once.
   const TempDir runtime;
@@ -348,7 +348,10 @@ int main(int argc, char** argv) {
   // Every request with its two baselines right after it. The bridge and the
   // socket pair wait on another thread, so wall time is what counts.
   static const std::vector<Case> cases = Cases();
+  std::vector<Comparison> comparisons;
   for (const Case& c : cases) {
+    comparisons.push_back({c.name + "/bridge", c.name + "/direct", std::nullopt});
+    comparisons.push_back({c.name + "/bridge", c.name + "/socketpair", std::nullopt});
     benchmark::RegisterBenchmark((c.name + "/bridge").c_str(),
                                  [&c, &launcher](benchmark::State& state) { ThroughBridge(state, c, launcher); })
         ->UseRealTime();
@@ -358,7 +361,5 @@ int main(int argc, char** argv) {
                                  [&c](benchmark::State& state) { OverSocketPair(state, c); })
         ->UseRealTime();
   }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunMicroBenchmarks(argc, argv, comparisons);
 }

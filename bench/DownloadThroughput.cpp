@@ -1,13 +1,15 @@
 // How fast the client launcher's download is next to the curl tool fetching
 // the same body from the same local server in the same run. Rounds alternate
 // which one goes first so that neither always finds a warm or a busy disk.
-// Our download makes the file durable (fsync) before it renames it, and the
-// tool does not, so the tool is also shown with an fsync of its file added.
+// Both are timed from the request to the body complete: ours around the
+// download call, curl by its own clock (time_total), so that the tool's
+// process start and exit stay out of its figure as ours has none. Our
+// download makes the file durable (fsync) before it renames it, and the
+// tool does not, so the tool is also shown with an fsync of its file added:
+// that is the figure the goal is judged on.
 //
 // Usage: download_throughput [megabytes=200] [rounds=11]
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,17 +17,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/Stats.h"
 #include "launch/LauncherDownload.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/UniqueFd.h"
+#include "tests/gui/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/download/LocalHttpServer.h"
 
-extern char** environ;
+using benchsupport::Median;
+using benchsupport::Min;
 
 namespace {
 
@@ -36,11 +42,8 @@ constexpr std::size_t kSlice = 1 << 20;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+// The goal: our speed at least this share of the tool's, with the file made durable.
+constexpr double kGoal = 0.95;
 
 // Incompressible bytes, so that nothing on the way can do less work for
 // them, behind a program's first bytes, which the download insists on.
@@ -55,19 +58,18 @@ std::string Body(std::size_t size) {
   return body.replace(0, magic.size(), magic);
 }
 
-// Runs the curl tool directly, no shell; false when it did not exit with 0.
-bool RunCurl(const std::string& file, const std::string& url) {
-  std::vector<std::string> args{"curl", "-s", "-o", file, url};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Runs the curl tool directly, no shell, and returns the seconds its
+// transfer took by its own clock; nullopt when it did not exit with 0.
+std::optional<double> RunCurl(const std::string& file, const std::string& url) {
+  guitest::SpawnOptions spawn;
+  spawn.stdinPath = "/dev/null";
+  const guitest::CommandResult result =
+      guitest::RunCommand({"curl", "-s", "-o", file, "-w", "%{time_total}", url}, spawn, std::chrono::minutes(10));
+  if (!result.Succeeded()) return std::nullopt;
+  char* end = nullptr;
+  const double seconds = std::strtod(result.out.c_str(), &end);
+  if (end == result.out.c_str() || seconds <= 0) return std::nullopt;
+  return seconds;
 }
 
 bool FsyncFile(const std::string& path) {
@@ -104,10 +106,15 @@ int main(int argc, char** argv) {
   const LauncherDownload download(url, options);
 
   const double mb = static_cast<double>(body.size()) / 1e6;
-  std::vector<double> oursRate, curlRate, curlSyncedRate, ratio, syncedRatio;
-  std::printf("%zu MB body from 127.0.0.1, %d rounds after one warm-up, MB = 10^6 bytes\n", megabytes, rounds);
-  std::printf("%-6s %10s %10s %16s %10s %18s\n", "round", "ours MB/s", "curl MB/s", "curl+fsync MB/s", "ours/curl",
-              "ours/(curl+fsync)");
+  std::vector<double> oursMs, curlMs, curlSyncedMs, ratio, syncedRatio;
+  std::printf("%zu MB body from 127.0.0.1, %d rounds after one warm-up, MB = 10^6 bytes; request to body complete\n",
+              megabytes, rounds);
+  std::printf("%-7s %9s %9s %14s   %9s %9s %14s   %9s %17s\n", "", "ours ms", "curl ms", "curl+fsync ms",
+              "ours MB/s", "curl MB/s", "curl+fsync MB/s", "ours/curl", "ours/(curl+fsync)");
+  auto row = [mb](const char* label, double ours, double curl, double synced, double r, double sr) {
+    std::printf("%-7s %9.0f %9.0f %14.0f   %9.0f %9.0f %14.0f   %9.2f %17.2f\n", label, ours, curl, synced,
+                mb / ours * 1000, mb / curl * 1000, mb / synced * 1000, r, sr);
+  };
 
   for (int round = 0; round <= rounds; ++round) {
     double oursSeconds = 0;
@@ -126,16 +133,15 @@ int main(int argc, char** argv) {
       std::filesystem::remove(ours);
     };
     auto runCurl = [&] {
-      const auto start = Clock::now();
-      const bool ok = RunCurl(theirs, url);
+      const std::optional<double> seconds = RunCurl(theirs, url);
       const auto fetched = Clock::now();
-      curlSeconds = Seconds(fetched - start);
       const bool synced = FsyncFile(theirs);
       fsyncSeconds = Seconds(Clock::now() - fetched);
-      if (!ok || !synced || !SameSize(theirs, body.size())) {
+      if (!seconds || !synced || !SameSize(theirs, body.size())) {
         std::fprintf(stderr, "the curl tool failed\n");
         std::exit(1);
       }
+      curlSeconds = *seconds;
       std::filesystem::remove(theirs);
     };
     if (round % 2 == 0) {
@@ -146,20 +152,24 @@ int main(int argc, char** argv) {
       runOurs();
     }
     if (round == 0) continue;  // warm-up: page cache, server threads, the tool's first start
-    oursRate.push_back(mb / oursSeconds);
-    curlRate.push_back(mb / curlSeconds);
-    curlSyncedRate.push_back(mb / (curlSeconds + fsyncSeconds));
-    ratio.push_back(oursRate.back() / curlRate.back());
-    syncedRatio.push_back(oursRate.back() / curlSyncedRate.back());
-    std::printf("%-6d %10.0f %10.0f %16.0f %10.2f %18.2f\n", round, oursRate.back(), curlRate.back(),
-                curlSyncedRate.back(), ratio.back(), syncedRatio.back());
+    oursMs.push_back(oursSeconds * 1000);
+    curlMs.push_back(curlSeconds * 1000);
+    curlSyncedMs.push_back((curlSeconds + fsyncSeconds) * 1000);
+    // Speed over speed: the tool's time over ours.
+    ratio.push_back(curlMs.back() / oursMs.back());
+    syncedRatio.push_back(curlSyncedMs.back() / oursMs.back());
+    row(std::to_string(round).c_str(), oursMs.back(), curlMs.back(), curlSyncedMs.back(), ratio.back(),
+        syncedRatio.back());
   }
-  if (oursRate.empty()) return 0;
+  if (oursMs.empty()) return 0;
 
   // The ratios are taken per round, of two runs side by side, so that the
-  // machine's drift over the whole run cancels out.
-  std::printf("%-6s %10.0f %10.0f %16.0f %10.2f %18.2f\n", "median", Median(oursRate), Median(curlRate),
-              Median(curlSyncedRate), Median(ratio), Median(syncedRatio));
-  std::printf("goal: ours/curl 0.95 or more\n");
+  // machine's drift over the whole run cancels out; the best round's ratio
+  // is the highest.
+  row("min", Min(oursMs), Min(curlMs), Min(curlSyncedMs), benchsupport::Max(ratio), benchsupport::Max(syncedRatio));
+  row("median", Median(oursMs), Median(curlMs), Median(curlSyncedMs), Median(ratio), Median(syncedRatio));
+  const bool met = Median(syncedRatio) >= kGoal;
+  std::printf("goal: our speed at least %.2f of curl's with the file made durable (median ours/(curl+fsync)): %s\n",
+              kGoal, met ? "met" : "NOT met");
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/MicroBench.h"
 #include "launch/GameLauncher.h"
 #include "launch/LaunchCommand.h"
 #include "launch/TextUtil.h"
@@ -117,4 +118,8 @@ BENCHMARK(BaselineConvertOnce)->RangeMultiplier(8)->Range(8, 1 << 20)->Complexit
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchsupport::RunMicroBenchmarks(argc, argv,
+                                          {{"LoginToLaunchData", "BaselineJsonParse", std::nullopt},
+                                           {"SplitAndCompose", "BaselineConvertOnce", std::nullopt}});
+}

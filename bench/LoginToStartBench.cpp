@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/MicroBench.h"
 #include "launch/GameLauncher.h"
 #include "login/LoginResultProcessor.h"
 #include "platform/core/ProcessStart.h"
@@ -41,6 +42,8 @@ constexpr char16_t kLogin[] =
 void LoginToClientStarted(benchmark::State& state) {
   ProgramFolder folder;
   LauncherSettings settings = LauncherSettings::Defaults();
+  // Every start is measured at the same priority.
+  settings.afterStart = nullptr;
   settings.programDirectory = [&folder] { return std::u16string(folder.Path().begin(), folder.Path().end()); };
   GameLauncher launcher(settings);
   LoginResultProcessor processor(launcher, folder.Path() + "/log.txt");
@@ -65,8 +68,7 @@ BENCHMARK(BaselineStartAlone)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   // The started programs are reaped by the system, not left as zombies.
   signal(SIGCHLD, SIG_IGN);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  // The launcher's whole road from AppLogin may take at most twice the bare
+  // start (applogin_to_start_bench); its part in this process is held to that too.
+  return benchsupport::RunMicroBenchmarks(argc, argv, {{"LoginToClientStarted", "BaselineStartAlone", 2.0}});
 }

@@ -131,10 +131,11 @@ void CWebBrowser2::Refresh() {
   }
 }
 
-void CWebBrowser2::ReadAnchors(std::function<void(std::optional<std::vector<Anchor>>)> done) {
+void CWebBrowser2::ReadAnchors(const std::string& scan, std::uint32_t from, std::uint32_t count,
+                               std::function<void(std::optional<AnchorSlice>)> done) {
   WebViewEngine* engine = WebViewModule::Engine();
   if (!IsWindow() || !engine) return done(std::nullopt);
-  engine->RunIsolatedScript(Widget(), link_scripts::ReadAnchors(),
+  engine->RunIsolatedScript(Widget(), link_scripts::ReadAnchors(scan, from, count),
                             [done = std::move(done)](std::optional<std::string> answer) {
                               done(answer ? link_scripts::ParseAnchors(*answer) : std::nullopt);
                             });

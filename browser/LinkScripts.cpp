@@ -12,11 +12,13 @@ namespace link_scripts {
 namespace {
 
 // The world's state lives on its own global object, which exists once per
-// document: `doc` tells documents apart, `scan` the reads within one.
+// document: `doc` tells documents apart, `scan` the scans within one.
+// `sinks` maps each cookie to its anchor, `cookies` each anchor to its
+// cookies, which the one click listener reports.
 constexpr char kState[] = R"JS(
 const links = globalThis.__morvaleLinks ??= {
   doc: Math.random().toString(36).slice(2) + performance.timeOrigin,
-  scan: 0, found: [], sinks: new Map(), next: 1
+  scan: 0, found: [], sinks: new Map(), cookies: new Map(), next: 1, listening: false
 };
 )JS";
 
@@ -39,29 +41,40 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
-std::string ReadAnchors() {
-  return std::string("(() => {") + kState + R"JS(
-  links.found = Array.prototype.filter.call(document.getElementsByTagName('a'),
-                                            a => a instanceof HTMLAnchorElement);
-  links.scan += 1;
-  return JSON.stringify({ scan: links.doc + ':' + links.scan, hrefs: links.found.map(a => a.href) });
-})())JS";
+std::string ReadAnchors(const std::string& scan, std::uint32_t from, std::uint32_t count) {
+  return std::string("((scan, from, count) => {") + kState + R"JS(
+  if (scan === '') {
+    links.scan += 1;
+    links.found = Array.prototype.filter.call(document.getElementsByTagName('a'),
+                                              a => a instanceof HTMLAnchorElement);
+  } else if (links.doc + ':' + links.scan !== scan) {
+    return 'null';
+  }
+  const hrefs = [];
+  const end = Math.min(from + count, links.found.length);
+  for (let i = from; i < end; ++i) hrefs.push(links.found[i].href);
+  return JSON.stringify({ scan: links.doc + ':' + links.scan, from, total: links.found.length, hrefs });
+})()JS" + Quoted(scan) +
+         ", " + std::to_string(from) + ", " + std::to_string(count) + ")";
 }
 
-std::optional<std::vector<LinkHost::Anchor>> ParseAnchors(const std::string& answer) {
+std::optional<LinkHost::AnchorSlice> ParseAnchors(const std::string& answer) {
   const auto root = Parse(answer);
-  if (!root || !root->isObject() || !(*root)["scan"].isString() || !(*root)["hrefs"].isArray()) {
+  if (!root || !root->isObject() || !(*root)["scan"].isString() || !(*root)["hrefs"].isArray() ||
+      !(*root)["from"].isUInt() || !(*root)["total"].isUInt()) {
     return std::nullopt;
   }
-  const std::string scan = (*root)["scan"].asString();
+  LinkHost::AnchorSlice slice;
+  slice.scan = (*root)["scan"].asString();
+  slice.from = (*root)["from"].asUInt();
+  slice.total = (*root)["total"].asUInt();
   const Json::Value& hrefs = (*root)["hrefs"];
-  std::vector<LinkHost::Anchor> anchors;
-  anchors.reserve(hrefs.size());
+  slice.anchors.reserve(hrefs.size());
   for (Json::ArrayIndex i = 0; i < hrefs.size(); ++i) {
     if (!hrefs[i].isString()) return std::nullopt;
-    anchors.push_back({AnchorElement{scan, i}, codepage::Utf8ToWide(hrefs[i].asString())});
+    slice.anchors.push_back({AnchorElement{slice.scan, slice.from + i}, codepage::Utf8ToWide(hrefs[i].asString())});
   }
-  return anchors;
+  return slice;
 }
 
 std::string Advise(const std::vector<AnchorElement>& anchors) {
@@ -70,13 +83,24 @@ std::string Advise(const std::vector<AnchorElement>& anchors) {
   const std::string scan = anchors.empty() ? std::string() : anchors.front().scan;
   return std::string("((scan, indices) => {") + kState + R"JS(
   if (links.doc + ':' + links.scan !== scan) return JSON.stringify(indices.map(() => 0));
+  if (!links.listening) {
+    links.listening = true;
+    window.addEventListener('click', event => {
+      for (const node of event.composedPath()) {
+        for (const cookie of links.cookies.get(node) ?? []) {
+          window.webkit.messageHandlers.morvaleLinks.postMessage({ click: cookie });
+        }
+      }
+    }, true);
+  }
   return JSON.stringify(indices.map(i => {
     const anchor = links.found[i];
     if (!anchor) return 0;
     const cookie = links.next++;
-    const listener = () => window.webkit.messageHandlers.morvaleLinks.postMessage({ click: cookie });
-    anchor.addEventListener('click', listener);
-    links.sinks.set(cookie, { anchor, listener });
+    links.sinks.set(cookie, anchor);
+    const cookies = links.cookies.get(anchor);
+    if (cookies) cookies.push(cookie);
+    else links.cookies.set(anchor, [cookie]);
     return cookie;
   }));
 })()JS" + Quoted(scan) +
@@ -103,9 +127,11 @@ std::string Unadvise(const std::vector<LinkHost::Connection>& connections) {
   let removed = 0;
   for (const [scan, cookie] of connections) {
     if (!scan.startsWith(links.doc + ':')) continue;
-    const sink = links.sinks.get(cookie);
-    if (!sink) continue;
-    sink.anchor.removeEventListener('click', sink.listener);
+    const anchor = links.sinks.get(cookie);
+    if (!anchor) continue;
+    const left = links.cookies.get(anchor).filter(c => c !== cookie);
+    if (left.length) links.cookies.set(anchor, left);
+    else links.cookies.delete(anchor);
     links.sinks.delete(cookie);
     removed += 1;
   }

@@ -55,6 +55,9 @@ LauncherSettings LauncherSettings::Defaults() {
   settings.http.maxBodyBytes = launch_constants::kMaxClientLauncherBytes;
   settings.http.lowSpeedBytesPerSecond = launch_constants::kLowSpeedBytesPerSecond;
   settings.http.lowSpeedSeconds = launch_constants::kLowSpeedSeconds;
+  // The game's start matters more now than this launcher's ending, which
+  // would otherwise take a core from it on a machine with two.
+  settings.afterStart = StepAsideForStartedProgram;
   return settings;
 }
 
@@ -103,7 +106,9 @@ bool GameLauncher::Download(const std::u16string& path) {
 void GameLauncher::RunClientLauncher(const char16_t* launchData) {
   const std::string command =
       ComposeLaunchCommand(m_settings.programDirectory(), launchData ? launchData : u"");
-  if (WinExec(command.c_str(), SW_SHOW) <= 31) {
+  if (WinExec(command.c_str(), SW_SHOW) > 31) {
+    if (m_settings.afterStart) m_settings.afterStart();
+  } else {
     MessageBoxW(nullptr, launch_constants::kStartFailedText, launch_constants::kStartFailedCaption, MB_OK);
     // Judged by the file itself, not by why the start failed: a good file
     // that failed for another reason (a path the code page cannot write)

@@ -16,9 +16,12 @@ struct LauncherSettings {
   HttpGetOptions http;
   // Where the system lists the program formats it can start besides its own.
   std::string binfmtDirectory = ProgramFormats::kSystemDirectory;
+  // Run once the client launcher has started, before the quit request.
+  std::function<void()> afterStart;
 
   // The program's constants: its own directory, the configured download
-  // server, and the download's limits.
+  // server, the download's limits, and stepping aside for the client
+  // launcher once it has started.
   static LauncherSettings Defaults();
 };
 

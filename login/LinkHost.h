@@ -18,15 +18,27 @@ class LinkHost {
     // The anchor's href as the document resolves it; empty without one.
     std::u16string href;
   };
+  // Part of one scan of a document's anchors: those from position `from`
+  // on, and how many the scan found in all.
+  struct AnchorSlice {
+    std::string scan;
+    std::uint32_t from = 0;
+    std::uint32_t total = 0;
+    std::vector<Anchor> anchors;
+  };
   struct Connection {
     AnchorElement source;
     IID eventIid{};
     std::uint32_t cookie = 0;
   };
 
-  // The anchors of the current top-level document, in document order;
-  // nothing when there is no HTML document to read.
-  virtual void ReadAnchors(std::function<void(std::optional<std::vector<Anchor>>)> done) = 0;
+  // At most `count` anchors of the current top-level document, in document
+  // order, from position `from` of a scan: a new scan of the document when
+  // `scan` is empty, else the one named, which keeps the anchors as they
+  // were found. Nothing when there is no HTML document to read, or the scan
+  // named is not of the document shown.
+  virtual void ReadAnchors(const std::string& scan, std::uint32_t from, std::uint32_t count,
+                           std::function<void(std::optional<AnchorSlice>)> done) = 0;
   // Connects the launcher to the click events of the anchors on eventIid.
   // `done` gets one cookie per anchor, in the same order; 0 where the
   // connection could not be made.

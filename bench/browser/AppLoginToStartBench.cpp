@@ -779,10 +779,11 @@ class Bench {
 
 void PrintRow(const char* label, const std::vector<double>& values) {
   if (values.empty()) {
-    std::printf("%-44s %6s   %8s %8s %8s\n", label, "0", "-", "-", "-");
+    std::printf("%-44s %6s   %8s %8s %8s %8s\n", label, "0", "-", "-", "-", "-");
     return;
   }
-  std::printf("%-44s %6zu   %8.3f %8.3f %8.3f\n", label, values.size(), Min(values), Median(values), Max(values));
+  std::printf("%-44s %6zu   %8.3f %8.3f %8.3f %8.3f\n", label, values.size(), Min(values), Median(values),
+              Percentile(values, 0.9), Max(values));
 }
 
 void PrintClock(const char* name, const std::vector<PageReady>& pages, ClockCheck PageReady::*which) {
@@ -912,7 +913,7 @@ int main(int argc, char** argv) {
     if (unquiet) {
       std::printf("  note: in %d round(s) the launcher was still busy after 15 s; it logged in anyway\n", unquiet);
     }
-    std::printf("\n%-44s %6s   %8s %8s %8s\n", "", "starts", "min ms", "median", "max");
+    std::printf("\n%-44s %6s   %8s %8s %8s %8s\n", "", "starts", "min ms", "median", "p90", "max");
     PrintRow("AppLogin(text) -> client launcher running", startMs);
     PrintRow("  AppLogin(text) -> call returned to script", returnedMs);
     if (!returnedMs.empty()) {
@@ -921,8 +922,13 @@ int main(int argc, char** argv) {
     PrintRow("baseline: posix_spawn -> same client running", results.baselineMs);
     std::printf("%-44s %6s   %8.3f %8.3f\n", "launcher's own part (launcher - baseline)", "",
                 Min(startMs) - Min(results.baselineMs), Median(startMs) - Median(results.baselineMs));
-    std::printf("\ngoal: under 5 ms from AppLogin to the client launcher running: %s (median %.3f ms)\n",
-                Median(startMs) < 5 ? "met" : "not met", Median(startMs));
+    // The goal: the launcher's road at most twice the bare start, in the
+    // middle and in the slow tail alike.
+    const double medianRatio = Median(startMs) / Median(results.baselineMs);
+    const double p90Ratio = Percentile(startMs, 0.9) / Percentile(results.baselineMs, 0.9);
+    std::printf("\ngoal: AppLogin to the client launcher running at most 2.00x starting it directly, median and p90: "
+                "%s (median %.2fx, p90 %.2fx)\n",
+                medianRatio <= 2 && p90Ratio <= 2 ? "met" : "NOT met", medianRatio, p90Ratio);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "\napplogin_to_start_bench: %s\n", e.what());
     status = 1;

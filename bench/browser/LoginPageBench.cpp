@@ -29,10 +29,24 @@
 // bare view is fair as a floor: it shows the same page through the same
 // engine at the same size and does nothing else.
 //
-// Memory is the proportional set size (Pss in /proc/PID/smaps_rollup) of the
-// program's process and all its descendants, summed, so a library shared by
-// the UI and web processes counts once in all. It is read after the page is
-// shown, every 200 ms, until it has moved less than 1 MB (or 1%) for a second.
+// Before timing, every program's settled page is checked against the bare
+// view's: the same page at the same place and size (SamePageProblem), on
+// the form column for the launcher, whose left column knows it runs in the
+// launcher, and on all of it for Chromium. Chromium runs with --no-sandbox
+// (it refuses its sandbox as root) and --test-type (without it, a warning
+// bar about the sandbox pushes the page 56 px down), for any user alike.
+// Chromium is optional: without it, a line says so and the rest runs.
+//
+// Memory is read from /proc/PID/smaps of the program's process and all its
+// descendants once it has settled (the proportional set size read every
+// 200 ms until it has moved less than 1 MB, or 1%, for a second), two ways:
+// counting each shared page once (MemoryFootprint.h), what the goals are
+// judged on, and the proportional set size, which moves with what else runs
+// on the machine.
+//
+// Goals, on the medians: the page shown at most 1.0x the bare view's time
+// and 0.7x Chromium's; the memory at most 1.0x the bare view's and 0.6x
+// Chromium's.
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +66,8 @@
 #include <vector>
 
 #include "bench/browser/LauncherCopy.h"
+#include "bench/browser/MemoryFootprint.h"
+#include "bench/browser/PageLook.h"
 #include "launch/SiteConfig.h"
 #include "bench/browser/ProcessTree.h"
 #include "bench/browser/ScreenRegion.h"
@@ -126,77 +142,6 @@ std::string FileName(std::string label) {
   return label;
 }
 
-// ---- Comparing pictures ----------------------------------------------------
-
-bool Close(std::uint32_t a, std::uint32_t b, int tolerance) {
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const int x = static_cast<int>((a >> shift) & 0xff);
-    const int y = static_cast<int>((b >> shift) & 0xff);
-    if (std::abs(x - y) > tolerance) return false;
-  }
-  return true;
-}
-
-// The share of pixels (of those marked, when a mask is given) on which the
-// two frames agree within tolerance.
-double Agreement(const Frame& a, const Frame& b, int tolerance, const std::vector<std::uint8_t>* mask = nullptr) {
-  std::size_t counted = 0;
-  std::size_t agreeing = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-    if (mask && !(*mask)[i]) continue;
-    ++counted;
-    agreeing += Close(a.pixels[i], b.pixels[i], tolerance);
-  }
-  return counted ? static_cast<double>(agreeing) / counted : 1.0;
-}
-
-// How close counts as unchanged between two looks at a settled screen, and
-// how much of it must be: a blinking caret is a few dozen pixels.
-constexpr int kSameTolerance = 4;
-constexpr double kSameShare = 0.999;
-// How close a look must be to a program's settled page to count as shown.
-constexpr int kShownTolerance = 16;
-constexpr double kShownShare = 0.99;
-constexpr double kShownBrightShare = 0.98;
-// A pixel is bright when a channel reaches this: the page's background
-// stays below it, its text, gold, crest and glow reach it.
-constexpr unsigned kBright = 96;
-
-// A program's page once it has settled, and which of its pixels are bright.
-struct PageLook {
-  Frame frame;
-  std::vector<std::uint8_t> bright;
-  std::size_t brightCount = 0;
-
-  explicit PageLook(Frame settled) : frame(std::move(settled)), bright(frame.pixels.size()) {
-    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-      const std::uint32_t p = frame.pixels[i];
-      bright[i] = ((p >> 16) & 0xff) >= kBright || ((p >> 8) & 0xff) >= kBright || (p & 0xff) >= kBright;
-      brightCount += bright[i];
-    }
-  }
-  double BrightShare() const { return static_cast<double>(brightCount) / frame.pixels.size(); }
-
-  // Checked every few milliseconds while a program starts, so it stops
-  // counting as soon as too many pixels differ: the bright ones first, as
-  // they tell the page from the skin or a blank view soonest.
-  bool ShownIn(const Frame& look) const {
-    return WithinShare(look, &bright, brightCount, kShownBrightShare) &&
-           WithinShare(look, nullptr, frame.pixels.size(), kShownShare);
-  }
-
- private:
-  bool WithinShare(const Frame& look, const std::vector<std::uint8_t>* mask, std::size_t counted, double share) const {
-    const auto allowed = static_cast<std::size_t>(static_cast<double>(counted) * (1 - share));
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-      if (mask && !(*mask)[i]) continue;
-      if (!Close(look.pixels[i], frame.pixels[i], kShownTolerance) && ++differing > allowed) return false;
-    }
-    return true;
-  }
-};
-
 // ---- The programs ------------------------------------------------------------
 
 struct RunContext {
@@ -212,6 +157,7 @@ struct Program {
   std::string workingDirectory;
   std::optional<PageLook> look;
   std::vector<double> shownMs;
+  std::vector<double> uniqueMb;
   std::vector<double> pssMb;
   std::vector<double> processCounts;
   std::map<std::string, std::vector<double>> pssMbByName;
@@ -405,7 +351,7 @@ class Bench {
       if (!candidate || Agreement(look, *candidate, kSameTolerance) < kSameShare) {
         candidate = std::move(look);
         since = now;
-      } else if (now - since >= kSettle && Agreement(*candidate, page.frame, kShownTolerance) < 0.5) {
+      } else if (now - since >= kSettle && Agreement(*candidate, page.Settled(), kShownTolerance) < 0.5) {
         m_empty = std::move(candidate);
         return;
       }
@@ -459,8 +405,14 @@ class Bench {
       std::this_thread::sleep_for(kInterval);
     }
     const Sample& last = samples.back();
-    program.pssMb.push_back(static_cast<double>(last.kilobytes) / 1024);
-    program.processCounts.push_back(static_cast<double>(last.processes));
+    // Settled: the whole picture, read once from every process's smaps.
+    std::vector<pid_t> pids;
+    for (const ProcessEntry& process : ProcessTree(started.child->Pid())) pids.push_back(process.pid);
+    const Footprint footprint = ReadFootprint(pids);
+    if (footprint.processes == 0) Fail(started, "it ended while its memory was read");
+    program.pssMb.push_back(static_cast<double>(footprint.pssKilobytes) / 1024);
+    program.uniqueMb.push_back(static_cast<double>(footprint.uniqueKilobytes) / 1024);
+    program.processCounts.push_back(static_cast<double>(footprint.processes));
     for (const auto& [name, kilobytes] : last.byName) {
       program.pssMbByName[name].push_back(static_cast<double>(kilobytes) / 1024);
     }
@@ -530,16 +482,28 @@ std::string Figure(double value, const char* format = "%.1f") {
 }
 
 void PrintRow(const Program& p) {
-  std::printf("%-22s %10s %10s   %10s %10s   %9s\n", p.label.c_str(), Figure(Min(p.shownMs)).c_str(),
-              Figure(Median(p.shownMs)).c_str(), Figure(Min(p.pssMb)).c_str(), Figure(Median(p.pssMb)).c_str(),
-              Figure(Median(p.processCounts), "%.0f").c_str());
+  std::printf("%-22s %10s %10s   %10s %10s   %10s   %9s\n", p.label.c_str(), Figure(Min(p.shownMs)).c_str(),
+              Figure(Median(p.shownMs)).c_str(), Figure(Min(p.uniqueMb)).c_str(), Figure(Median(p.uniqueMb)).c_str(),
+              Figure(Median(p.pssMb)).c_str(), Figure(Median(p.processCounts), "%.0f").c_str());
 }
 
 void PrintRatio(const std::string& label, const Program& a, const Program& b) {
-  std::printf("%-22s %10s %10s   %10s %10s\n", label.c_str(), Figure(Min(a.shownMs) / Min(b.shownMs), "%.2fx").c_str(),
+  std::printf("%-22s %10s %10s   %10s %10s   %10s\n", label.c_str(),
+              Figure(Min(a.shownMs) / Min(b.shownMs), "%.2fx").c_str(),
               Figure(Median(a.shownMs) / Median(b.shownMs), "%.2fx").c_str(),
-              Figure(Min(a.pssMb) / Min(b.pssMb), "%.2fx").c_str(),
+              Figure(Min(a.uniqueMb) / Min(b.uniqueMb), "%.2fx").c_str(),
+              Figure(Median(a.uniqueMb) / Median(b.uniqueMb), "%.2fx").c_str(),
               Figure(Median(a.pssMb) / Median(b.pssMb), "%.2fx").c_str());
+}
+
+// The launcher's goals beside one baseline, on the medians.
+void PrintGoals(const Program& launcher, const Program& baseline, double pageMost, double memoryMost) {
+  const double page = Median(launcher.shownMs) / Median(baseline.shownMs);
+  const double memory = Median(launcher.uniqueMb) / Median(baseline.uniqueMb);
+  std::printf("goal: page shown at most %.2fx %s: %s (%.2fx)\n", pageMost, baseline.label.c_str(),
+              page <= pageMost ? "met" : "NOT met", page);
+  std::printf("goal: memory, each shared page once, at most %.2fx %s: %s (%.2fx)\n", memoryMost,
+              baseline.label.c_str(), memory <= memoryMost ? "met" : "NOT met", memory);
 }
 
 void PrintBreakdown(const Program& p) {
@@ -593,6 +557,10 @@ int main(int argc, char** argv) {
                                 "--window-position=" + std::to_string(c.viewX) + "," + std::to_string(c.viewY),
                                 "--window-size=" + std::to_string(kViewWidth) + "," + std::to_string(kViewHeight),
                                 "--no-first-run",
+                                // It refuses its sandbox as root, and says so in a bar over
+                                // the page unless it is told this is a test.
+                                "--no-sandbox",
+                                "--test-type",
                                 "--no-default-browser-check",
                                 "--password-store=basic",
                                 // Nothing but the page's own server may be reached: Chromium's
@@ -609,22 +577,24 @@ int main(int argc, char** argv) {
     bench.Place(programs[0]);
     for (std::size_t i = 1; i < programs.size(); ++i) bench.Calibrate(programs[i]);
 
-    // Both show the same page: their form columns must agree, or one of them
-    // shows something else (an error page, say) and the figures mean nothing.
+    // Every program shows the bare view's page at its place and size, or the
+    // figures mean nothing: the launcher on the form column (its left column
+    // knows it runs in the launcher), Chromium on all of it.
     const Program& launcher = programs[0];
     const Program& bare = programs[1];
-    const int formWidth = kViewWidth - kFormColumnX;
-    const double formAgreement =
-        Agreement(launcher.look->frame.Crop(kFormColumnX, 0, formWidth, kViewHeight),
-                  bare.look->frame.Crop(kFormColumnX, 0, formWidth, kViewHeight), kShownTolerance);
     if (!options.framesDir.empty()) {
       std::filesystem::create_directories(options.framesDir);
-      for (const Program& p : programs) p.look->frame.SavePng(options.framesDir + "/" + FileName(p.label) + ".png");
+      for (const Program& p : programs) {
+        p.look->Settled().SavePng(options.framesDir + "/" + FileName(p.label) + ".png");
+      }
     }
-    if (formAgreement < 0.95) {
-      throw std::runtime_error("the launcher's settled page and the bare view's agree on only " +
-                               Figure(formAgreement * 100) +
-                               "% of the form column; they do not show the same page (see them with --frames DIR)");
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      if (i == 1) continue;
+      const int fromX = i == 0 ? kFormColumnX : 0;
+      if (const auto problem = SamePageProblem(bare.look->Settled(), programs[i].look->Settled(), fromX)) {
+        throw std::runtime_error(programs[i].label + " does not show the bare view's page at its place and size: " +
+                                 *problem + " (see them with --frames DIR)");
+      }
     }
 
     std::printf("login_page_bench: Xvfb %s (%s)%s; WEBKIT_DISABLE_DMABUF_RENDERER%s for every program\n",
@@ -633,8 +603,8 @@ int main(int argc, char** argv) {
     std::printf("  page %s from the demo site; watching %dx%d at (%d, %d), the launcher's browser area\n", kPageUrl.c_str(),
                 kViewWidth, kViewHeight, bench.ViewX(), bench.ViewY());
     std::printf("  settled pages: %.1f%% bright pixels in the launcher's, %.1f%% in the bare view's; "
-                "form columns agree on %.1f%%\n",
-                launcher.look->BrightShare() * 100, bare.look->BrightShare() * 100, formAgreement * 100);
+                "every program shows the same page at the same place and size\n",
+                launcher.look->BrightShare() * 100, bare.look->BrightShare() * 100);
     std::fflush(stdout);
 
     for (int round = 0; round < options.rounds; ++round) {
@@ -651,8 +621,9 @@ int main(int argc, char** argv) {
     std::printf("  %d rounds after one unmeasured start each; a look at the screen every %d ms took %.2f ms to grab and compare (%s)\n\n",
                 options.rounds, options.pollMs, bench.MeanLookMs(),
                 bench.SharedMemory() ? "shared memory" : "over the connection");
-    std::printf("%-22s %21s   %21s   %9s\n", "", "start to page (ms)", "PSS, settled (MB)", "processes");
-    std::printf("%-22s %10s %10s   %10s %10s\n", "", "min", "median", "min", "median");
+    std::printf("%-22s %21s   %21s   %10s   %9s\n", "", "start to page (ms)", "memory, shared once (MB)",
+                "PSS (MB)", "processes");
+    std::printf("%-22s %10s %10s   %10s %10s   %10s\n", "", "min", "median", "min", "median", "median");
     PrintRow(launcher);
     PrintRow(bare);
     PrintRatio("launcher / bare", launcher, bare);
@@ -660,8 +631,11 @@ int main(int argc, char** argv) {
       PrintRow(programs[2]);
       PrintRatio("launcher / chromium", launcher, programs[2]);
     } else {
-      std::printf("%-22s not installed (no chromium or chromium-browser in PATH)\n", "chromium --app");
+      std::printf("%-22s skipped: not installed (no chromium or chromium-browser in PATH)\n", "chromium --app");
     }
+    std::printf("\n");
+    PrintGoals(launcher, bare, 1.0, 1.0);
+    if (chromium) PrintGoals(launcher, programs[2], 0.7, 0.6);
     std::printf("\nPSS by process name, median MB (* not in every round):\n");
     for (const Program& p : programs) PrintBreakdown(p);
     for (const Program& p : programs) {

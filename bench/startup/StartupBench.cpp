@@ -5,6 +5,7 @@
 // Usage:
 //   startup_bench --colour RRGGBB --x X --y Y [options] -- COMMAND [ARGS...] -- BASELINE [ARGS...] [-- BASELINE...]
 //   startup_bench --launcher --colour RRGGBB --x X --y Y [options] -- BASELINE [ARGS...] [-- BASELINE...]
+//   startup_bench --launcher [options]
 //
 //   --launcher        the command is the launcher, run from a copy of its
 //                     program folder (the executable and its modules)
@@ -38,6 +39,13 @@
 // gap means the look is slow (--probe import) or that what the program drew
 // reaches the screen later (a compositor).
 //
+// The launcher alone, with no point and no baselines, is watched at its
+// skin's painted landscape beside the two baselines its goals name: the
+// simplest GTK program that shows the same skin (bare_skin_window) and a
+// bare window of the landscape's colour (bare_gtk_window). Its goals, on
+// the medians of start to pixels seen: at most 1.0x the first and 1.5x the
+// second. Whenever a baseline is one of these two, its goal is judged.
+//
 // Runs alternate among the programs, each round starting with the next one,
 // so that none always meets a machine just warmed or just disturbed by
 // another. The command's times are then set beside each baseline's.
@@ -52,8 +60,9 @@
 // and the launcher's skin against the same skin in a bare window and a bare
 // window of the skin's colour, watched at the skin's painted landscape
 // (300, 500 in the skin, which the launcher centres on the 1600 x 900 screen
-// at 133, 87):
+// at 133, 87), which is what the launcher alone does:
 //   ./startup_bench --launcher --runs 15 --colour 255061 --x 433 --y 587 -- ./bare_skin_window -- ./bare_gtk_window 255061
+//   ./startup_bench --launcher --runs 15
 #include <time.h>
 #include <unistd.h>
 
@@ -88,6 +97,19 @@ using loginbench::ProcessEntry;
 
 namespace {
 
+// The skin's painted landscape, where the launcher is watched by default.
+constexpr char kLandscapeColour[] = "255061";
+constexpr int kLandscapeX = 433;
+constexpr int kLandscapeY = 587;
+
+// The launcher's goals beside the baselines that name them: the most its
+// median start to pixels may be, as a multiple of the baseline's.
+struct Goal {
+  const char* baseline;
+  double most;
+};
+constexpr Goal kGoals[] = {{"bare_skin_window", 1.0}, {"bare_gtk_window", 1.5}};
+
 struct Options {
   int runs = 10;
   int warmup = 1;
@@ -114,7 +136,9 @@ Options ParseOptions(int argc, char** argv) {
                  "                     [--window-manager] [--compositor]\n"
                  "                     -- COMMAND [ARGS...] -- BASELINE [ARGS...] [-- BASELINE [ARGS...]]...\n"
                  "   or: startup_bench --launcher [--app-dir DIR] --colour RRGGBB --x X --y Y [options]\n"
-                 "                     -- BASELINE [ARGS...] [-- BASELINE [ARGS...]]...\n",
+                 "                     -- BASELINE [ARGS...] [-- BASELINE [ARGS...]]...\n"
+                 "   or: startup_bench --launcher [--app-dir DIR] [options]\n"
+                 "                     (its skin beside bare_skin_window and bare_gtk_window, with its goals)\n",
                  argc, argv);
   Options options;
   while (args.Next()) {
@@ -141,6 +165,14 @@ Options ParseOptions(int argc, char** argv) {
     else args.Usage("unknown option " + arg);
   }
   options.programs = args.RestInGroups("--");
+  if (options.launcher && options.programs.empty()) {
+    options.programs = {{BARE_SKIN_WINDOW_PATH}, {BARE_GTK_WINDOW_PATH, kLandscapeColour}};
+    if (!options.colour && !options.x && !options.y) {
+      options.colour = Rgba::FromHex(kLandscapeColour);
+      options.x = kLandscapeX;
+      options.y = kLandscapeY;
+    }
+  }
   if (!options.colour || !options.x || !options.y) args.Usage("--colour, --x and --y are needed");
   if (options.programs.size() + (options.launcher ? 1 : 0) < 2) args.Usage("a command and a baseline are needed");
   return options;
@@ -356,6 +388,21 @@ std::string Ratio(const std::vector<double>& a, const std::vector<double>& b, bo
   return text;
 }
 
+// The goals of the command beside each baseline that has one.
+void PrintGoals(const std::vector<Program>& programs) {
+  const Program& command = programs.front();
+  for (std::size_t i = 1; i < programs.size(); ++i) {
+    const std::string name = std::filesystem::path(programs[i].argv[0]).filename().string();
+    for (const Goal& goal : kGoals) {
+      if (name != goal.baseline) continue;
+      const double median = Median(command.series.toPixels) / Median(programs[i].series.toPixels);
+      const double min = Min(command.series.toPixels) / Min(programs[i].series.toPixels);
+      std::printf("goal: %s at most %.2fx %s (median): %s (median %.2fx, min %.2fx)\n", command.label.c_str(),
+                  goal.most, goal.baseline, median <= goal.most ? "met" : "NOT met", median, min);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -421,6 +468,7 @@ int main(int argc, char** argv) {
           Ratio(a.toPixels, b.toPixels, true), Ratio(a.selfReported, b.selfReported, false),
           Ratio(a.selfReported, b.selfReported, true));
     }
+    PrintGoals(programs);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "startup_bench: %s\n", e.what());
     status = 1;

@@ -1,6 +1,7 @@
 #include "platform/core/ProcessStart.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 
 #include <cerrno>
@@ -49,6 +50,12 @@ ProcessStartResult StartDetachedProcess(const std::vector<std::string>& argv) {
   const int rc = posix_spawnp(&pid, args[0], nullptr, attr.Get(), args.data(), environ);
   if (rc != 0) return {-1, rc};
   return {pid, 0};
+}
+
+void StepAsideForStartedProgram() {
+  // On Linux the nice value belongs to the thread that sets it; the
+  // program started before keeps the one it was given.
+  setpriority(PRIO_PROCESS, 0, 19);
 }
 
 UINT WinExec(const char* commandLine, UINT /*showCommand*/) {

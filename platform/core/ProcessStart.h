@@ -21,6 +21,11 @@ struct ProcessStartResult {
 // and without waiting for it. A program name without "/" is searched in PATH.
 ProcessStartResult StartDetachedProcess(const std::vector<std::string>& argv);
 
+// Lowers the calling thread's scheduling priority as far as it goes, so
+// that a program it has just started, and is about to leave to itself, gets
+// the processor first while this one winds down.
+void StepAsideForStartedProgram();
+
 // Starts the program a narrow command line (thread ANSI text) names. The line
 // is split by the Windows argument rules, so data inside it is never
 // interpreted by a shell. Returns a value above 31 when the program image was

@@ -1,49 +1,28 @@
 // The login page's link connections on a real browser in this process: a
 // page with a thousand links is hooked in one pass, clicks on hooked links
-// arrive, and the undo really removes the listeners. Page script sees
+// arrive, and the undo really removes the connections. Page script sees
 // nothing of the launcher's isolated world.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "browser/BrowserEvents.h"
-#include "browser/CCustomOccManager.h"
-#include "browser/CWebBrowser2.h"
-#include "browser/WebViewModule.h"
-#include "login/AnchorSinks.h"
-#include "login/NavigationMarkers.h"
 #include "platform/core/CodePage.h"
-#include "platform/gui/CDialogEx.h"
-#include "platform/gui/Resources.h"
+#include "tests/gui/LinkPageHost.h"
 #include "tests/gui/support/InProcessDisplay.h"
 #include "tests/unit/download/LocalHttpServer.h"
-
-extern const ResourceModule kLauncherResources;
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using guitest::LinkPageHost;
+using guitest::PumpUntil;
 
 const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new guitest::InProcessDisplay);
 
-// Runs this process's main loop until the condition holds or the deadline passes.
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-  const auto end = Clock::now() + deadline;
-  while (!condition()) {
-    if (Clock::now() > end) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    if (!condition()) g_usleep(1000);
-  }
-  return true;
-}
-
-constexpr int kLoginPageTemplate = 132;
-constexpr int kBrowser = 1000;
 constexpr int kLinks = 1000;
 
 // A thousand distinct links, a few repeats of the first, and two anchors
@@ -61,61 +40,17 @@ std::string LinksPage() {
   return page;
 }
 
-// The login page's template with its browser, watching its documents as the
-// launcher's login page does.
-class LinkPage : public CDialogEx, public BrowserEvents {
- public:
-  LinkPage() : CDialogEx(kLoginPageTemplate) {}
-
-  void OnBeforeNavigate2(const std::u16string&) override {}
-  void OnNavigateComplete2(const std::u16string&) override {}
-  void OnDocumentComplete(const std::u16string& url) override {
-    documents.push_back(url);
-    if (!navigation_markers::IsBlankPage(url)) sinks.HookDocument();
-  }
-  void OnLoadStarted(const std::u16string&) override {}
-  void OnNavigateError(const std::u16string&, LoadFailure) override {}
-  void OnAnchorClick(std::uint32_t cookie) override { clicks.push_back(cookie); }
-
-  // Runs script in the launcher's world and waits for its value.
-  std::optional<std::string> Run(const std::string& script) {
-    bool finished = false;
-    std::optional<std::string> value;
-    WebViewModule::Engine()->RunIsolatedScript(browser.Widget(), script, [&](std::optional<std::string> answer) {
-      value = std::move(answer);
-      finished = true;
-    });
-    EXPECT_TRUE(PumpUntil([&] { return finished; }, 10s)) << script;
-    return value;
-  }
-
-  CWebBrowser2 browser;
-  AnchorSinks sinks{browser};
-  std::vector<std::u16string> documents;
-  std::vector<std::uint32_t> clicks;
-
- protected:
-  void DoDataExchange() override { BindControl(kBrowser, browser); }
-};
-
 TEST(LinkHooking, AThousandLinksAreHookedClickedAndUndone) {
-  static CCustomOccManager occManager([]() -> IDispatch* { return nullptr; });
-  occManager.Install();
-  AfxSetResourceHandle(&kLauncherResources);
   LocalHttpServer site([](httplib::Server& server) {
     server.Get("/links", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(LinksPage(), "text/html");
     });
   });
 
-  LinkPage page;
-  ASSERT_TRUE(page.Create(kLoginPageTemplate, nullptr));
-  ASSERT_TRUE(page.browser.IsWindow()) << "the browser module must lie beside this test";
-  page.ShowWindow(SW_SHOWNORMAL);
-  page.browser.ShowWindow(SW_SHOWNORMAL);
+  LinkPageHost page;
+  ASSERT_TRUE(page.Open()) << "the browser module must lie beside this test";
   const std::u16string url = codepage::Utf8ToWide(site.Url("/links"));
-  ScopedVariant none;
-  page.browser.Navigate(url.c_str(), none.Ptr(), none.Ptr(), none.Ptr(), none.Ptr());
+  page.Navigate(site.Url("/links"));
 
   ASSERT_TRUE(PumpUntil([&] { return !page.documents.empty(); }, 30s));
   EXPECT_EQ(page.documents.front(), url);

@@ -27,6 +27,8 @@ class LoginResultProcessorTest : public ::testing::Test {
   LoginResultProcessorTest() {
     fs::copy_file(ARGV_RECORDER_PATH, temp / "quelto_vmr_launch.exe");
     LauncherSettings settings = LauncherSettings::Defaults();
+    // The test's thread keeps its priority for the tests after this one.
+    settings.afterStart = nullptr;
     settings.programDirectory = [this] { return std::u16string(temp.Path().begin(), temp.Path().end()); };
     settings.downloadUrl = "http://127.0.0.1:9/not-used";
     launcher.emplace(settings);

@@ -33,6 +33,16 @@ TEST(StatsTest, FiguresOfUnsortedSamples) {
   }
 }
 
+TEST(StatsTest, PercentileIsTheNearestRank) {
+  const std::vector<double> ten{10, 1, 9, 2, 8, 3, 7, 4, 6, 5};
+  EXPECT_DOUBLE_EQ(benchsupport::Percentile(ten, 0.9), 9.0);
+  EXPECT_DOUBLE_EQ(benchsupport::Percentile(ten, 0.5), 5.0);
+  EXPECT_DOUBLE_EQ(benchsupport::Percentile(ten, 1.0), 10.0);
+  EXPECT_DOUBLE_EQ(benchsupport::Percentile(ten, 0.0), 1.0);
+  // Seven values: the 90th percentile is the seventh, the largest.
+  EXPECT_DOUBLE_EQ(benchsupport::Percentile({3, 1, 2, 7, 5, 4, 6}, 0.9), 7.0);
+}
+
 TEST(StatsTest, MillisecondsKeepTheirFraction) {
   EXPECT_DOUBLE_EQ(Ms(std::int64_t{1'234'567}), 1.234567);
   EXPECT_DOUBLE_EQ(Ms(std::int64_t{-2'500'000}), -2.5);

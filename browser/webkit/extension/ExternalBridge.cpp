@@ -63,6 +63,9 @@ bool ExternalBridge::Admits(const char* address) const {
 }
 
 void ExternalBridge::DefineIn(JSCContext* context) {
+  // Connected now, while the document loads, so that its first request
+  // (a sign-in, as often as not) does not wait for the connection too.
+  if (!m_client || !m_client->IsConnected()) m_client = std::make_unique<BridgeClient>(m_socketPath);
   // The class keeps a pointer to its table, so the table must outlive it.
   static const JSCClassVTable vtable = [] {
     JSCClassVTable table{};

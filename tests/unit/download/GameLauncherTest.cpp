@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launch/DownloadView.h"
@@ -144,6 +146,8 @@ class GameLauncherTest : public testing::Test {
   // into the test and the timeouts shortened.
   static LauncherSettings Settings(const std::string& programDir, std::string url) {
     LauncherSettings settings = LauncherSettings::Defaults();
+    // The test's thread keeps its priority for the tests after this one.
+    settings.afterStart = nullptr;
     settings.programDirectory = [programDir] { return Wide(programDir); };
     settings.downloadUrl = std::move(url);
     settings.http.connectTimeoutSeconds = 5;
@@ -181,6 +185,38 @@ TEST_F(GameLauncherTest, PresentClientLauncherStartsWithoutTouchingTheNetwork) {
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_TRUE(m_boxes.empty());
   ExpectQuit16();
+}
+
+TEST_F(GameLauncherTest, StepsAsideOnlyForAClientLauncherThatStarted) {
+  const std::string dir = m_programDir.Path();
+  const LocalHttpServer server(Serving(RecorderBytes()));
+  int stepsAside = 0;
+  auto launch = [&] {
+    LauncherSettings settings = Settings(dir, ProgramUrlOn(server.Port()));
+    settings.afterStart = [&stepsAside] { ++stepsAside; };
+    GameLauncher launcher(settings);
+    launcher.SetLaunchData(u"uid,tok");
+    launcher.LaunchGameClient();
+  };
+  fs::create_directory(dir + "/" + kClientLauncher);
+  launch();
+  EXPECT_EQ(stepsAside, 0);
+  fs::remove(dir + "/" + kClientLauncher);
+  InstallRecorderAsClientLauncher(dir);
+  launch();
+  WaitForArgvRecord(dir);
+  EXPECT_EQ(stepsAside, 1);
+
+  // The program's own way of stepping aside lowers the priority of the
+  // thread that started the client launcher, and of no other.
+  int lowered = -1;
+  std::thread starter([&lowered] {
+    LauncherSettings::Defaults().afterStart();
+    lowered = getpriority(PRIO_PROCESS, 0);
+  });
+  starter.join();
+  EXPECT_EQ(lowered, 19);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0);
 }
 
 TEST_F(GameLauncherTest, FolderWithTheClientLauncherNameCountsAsPresentAndFailsToStart) {

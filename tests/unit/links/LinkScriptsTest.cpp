@@ -4,20 +4,26 @@
 
 namespace {
 
-TEST(LinkScripts, ReadsTheAnchorsOfAScan) {
-  const auto anchors =
-      link_scripts::ParseAnchors(R"({"scan":"d1:2","hrefs":["http://127.0.0.1/a","","http://x/\u4e2d"]})");
-  ASSERT_TRUE(anchors);
-  ASSERT_EQ(anchors->size(), 3u);
-  EXPECT_EQ((*anchors)[0].element, (AnchorElement{"d1:2", 0}));
-  EXPECT_EQ((*anchors)[1].href, u"");
-  EXPECT_EQ((*anchors)[2].element.index, 2u);
-  EXPECT_EQ((*anchors)[2].href, u"http://x/中");
+TEST(LinkScripts, ReadsASliceOfAScan) {
+  const auto slice = link_scripts::ParseAnchors(
+      R"({"scan":"d1:2","from":40,"total":43,"hrefs":["http://127.0.0.1/a","","http://x/\u4e2d"]})");
+  ASSERT_TRUE(slice);
+  EXPECT_EQ(slice->scan, "d1:2");
+  EXPECT_EQ(slice->from, 40u);
+  EXPECT_EQ(slice->total, 43u);
+  ASSERT_EQ(slice->anchors.size(), 3u);
+  EXPECT_EQ(slice->anchors[0].element, (AnchorElement{"d1:2", 40}));
+  EXPECT_EQ(slice->anchors[1].href, u"");
+  EXPECT_EQ(slice->anchors[2].element.index, 42u);
+  EXPECT_EQ(slice->anchors[2].href, u"http://x/中");
 }
 
-TEST(LinkScripts, AnswersThatAreNotAListOfAnchorsGiveNothing) {
-  for (const char* answer : {"", "null", "[]", "not json", R"({"scan":1,"hrefs":[]})", R"({"scan":"s"})",
-                             R"({"scan":"s","hrefs":"a"})", R"({"scan":"s","hrefs":["a",2]})"}) {
+TEST(LinkScripts, AnswersThatAreNotASliceOfAnchorsGiveNothing) {
+  for (const char* answer : {"", "null", "[]", "not json", R"({"scan":1,"from":0,"total":0,"hrefs":[]})",
+                             R"({"scan":"s","from":0,"total":0})", R"({"scan":"s","hrefs":[]})",
+                             R"({"scan":"s","from":-1,"total":0,"hrefs":[]})",
+                             R"({"scan":"s","from":0,"total":1,"hrefs":"a"})",
+                             R"({"scan":"s","from":0,"total":2,"hrefs":["a",2]})"}) {
     EXPECT_FALSE(link_scripts::ParseAnchors(answer)) << answer;
   }
 }
