@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/StartupWork.h"
 #include "browser/CCustomOccManager.h"
 #include "launch/LaunchConstants.h"
 #include "platform/core/SingleInstance.h"
@@ -34,6 +35,11 @@ bool CLoginApp::ClaimSingleInstance() {
 
 BOOL CLoginApp::InitInstance() {
   if (!ClaimSingleInstance()) return FALSE;
+  // Before the first window, whose making (the theme's style sheet above
+  // all) keeps this thread busy meanwhile.
+  m_startupWork = std::make_unique<StartupWork>(
+      AfxGetResourceHandle(),
+      std::initializer_list<int>{CLoginDlg::kSkinPng, CLoginActiveDlg::kMinimizePng, CLoginActiveDlg::kClosePng});
   // What a killed launcher's download left behind; a download still running
   // in another launcher holds a lock on its file and keeps it.
   m_launcher.RemoveDownloadLeftovers();
@@ -57,6 +63,7 @@ BOOL CLoginApp::InitInstance() {
   m_pExternal.reset();
   m_pMainWnd = nullptr;
   mainWindow.reset();
+  m_startupWork.reset();
   m_singleInstance.reset();
   return FALSE;
 }

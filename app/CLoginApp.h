@@ -8,6 +8,7 @@
 
 class CCustomOccManager;
 class SingleInstance;
+class StartupWork;
 
 // The application: makes sure it is the user's only launcher, prepares the
 // process-wide services, runs the main window modally, and tears everything
@@ -28,6 +29,7 @@ class CLoginApp : public CWinApp {
   bool ClaimSingleInstance();
 
   std::unique_ptr<SingleInstance> m_singleInstance;
+  std::unique_ptr<StartupWork> m_startupWork;
   std::uintptr_t m_gdiplusToken = 0;
   std::unique_ptr<CImpIDispatch> m_pExternal;
   GameLauncher m_launcher;

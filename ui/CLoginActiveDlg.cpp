@@ -50,8 +50,8 @@ BOOL CLoginActiveDlg::OnInitDialog() {
 
   m_btnMinimize.StartGdiplus();
   m_btnClose.StartGdiplus();
-  m_btnMinimize.SetImage(162);
-  m_btnClose.SetImage(160);
+  m_btnMinimize.SetImage(kMinimizePng);
+  m_btnClose.SetImage(kClosePng);
   m_btnMinimize.MoveWindow(1173, 137, 39, 75);
   m_btnClose.MoveWindow(1208, 115, 54, 54);
   // In the middle of the browser's place, until the browser shows.

@@ -22,6 +22,9 @@ class GameLauncher;
 class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents {
  public:
   static constexpr COLORREF kKeyColor = 0x0000FFFF;
+  // The buttons' pictures, four frames each.
+  static constexpr int kMinimizePng = 162;
+  static constexpr int kClosePng = 160;
   CLoginActiveDlg(CLoginDlg* mainWindow, GameLauncher& launcher);
   ~CLoginActiveDlg() override;
 

@@ -6,7 +6,6 @@
 #include "ui/CLoginActiveDlg.h"
 
 namespace {
-constexpr int kSkinPng = 155;
 constexpr int kIcon = 128;
 constexpr int kLoginPageTemplate = 132;
 }  // namespace

@@ -15,6 +15,8 @@ class GameLauncher;
 class CLoginDlg : public CDialogEx {
  public:
   static constexpr int IDD = 102;
+  // The skin: the window's whole picture.
+  static constexpr int kSkinPng = 155;
   CLoginDlg(CImpIDispatch& external, GameLauncher& launcher);
   ~CLoginDlg() override;
 

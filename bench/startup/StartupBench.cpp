@@ -39,8 +39,8 @@
 // gap means the look is slow (--probe import) or that what the program drew
 // reaches the screen later (a compositor).
 //
-// The launcher alone, with no point and no baselines, is watched at its
-// skin's painted landscape beside the two baselines its goals name: the
+// The launcher with no point is watched at its skin's painted landscape;
+// with no baselines either, beside the two baselines its goals name: the
 // simplest GTK program that shows the same skin (bare_skin_window) and a
 // bare window of the landscape's colour (bare_gtk_window). Its goals, on
 // the medians of start to pixels seen: at most 1.0x the first and 1.5x the
@@ -167,11 +167,11 @@ Options ParseOptions(int argc, char** argv) {
   options.programs = args.RestInGroups("--");
   if (options.launcher && options.programs.empty()) {
     options.programs = {{BARE_SKIN_WINDOW_PATH}, {BARE_GTK_WINDOW_PATH, kLandscapeColour}};
-    if (!options.colour && !options.x && !options.y) {
-      options.colour = Rgba::FromHex(kLandscapeColour);
-      options.x = kLandscapeX;
-      options.y = kLandscapeY;
-    }
+  }
+  if (options.launcher && !options.colour && !options.x && !options.y) {
+    options.colour = Rgba::FromHex(kLandscapeColour);
+    options.x = kLandscapeX;
+    options.y = kLandscapeY;
   }
   if (!options.colour || !options.x || !options.y) args.Usage("--colour, --x and --y are needed");
   if (options.programs.size() + (options.launcher ? 1 : 0) < 2) args.Usage("a command and a baseline are needed");

@@ -3,6 +3,12 @@
 #include <gdk/gdk.h>
 
 #include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "platform/gui/ImageRegion.h"
 
 namespace Gdiplus {
 
@@ -21,7 +27,60 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) 
   return CAIRO_STATUS_SUCCESS;
 }
 
+// The resources being decoded ahead, each with the image it will be.
+struct Ahead {
+  std::once_flag once;
+  std::promise<std::unique_ptr<Image>> decoded;
+  std::future<std::unique_ptr<Image>> image = decoded.get_future();
+};
+using AheadKey = std::tuple<HMODULE, ResourceType, int>;
+
+std::mutex& AheadMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<AheadKey, std::shared_ptr<Ahead>>& AheadImages() {
+  static std::map<AheadKey, std::shared_ptr<Ahead>> images;
+  return images;
+}
+
+std::shared_ptr<Ahead> FindAhead(const AheadKey& key) {
+  const std::lock_guard<std::mutex> lock(AheadMutex());
+  auto& images = AheadImages();
+  const auto found = images.find(key);
+  return found == images.end() ? nullptr : found->second;
+}
+
+void ForgetAhead(const AheadKey& key) {
+  const std::lock_guard<std::mutex> lock(AheadMutex());
+  AheadImages().erase(key);
+}
+
 }  // namespace
+
+void Image::AnnounceAhead(HMODULE module, ResourceType type, int id) {
+  const std::lock_guard<std::mutex> lock(AheadMutex());
+  AheadImages().try_emplace(AheadKey{module, type, id}, std::make_shared<Ahead>());
+}
+
+void Image::DecodeAhead(HMODULE module, ResourceType type, int id) {
+  const std::shared_ptr<Ahead> ahead = FindAhead(AheadKey{module, type, id});
+  if (!ahead) return;
+  std::call_once(ahead->once, [&] {
+    std::unique_ptr<Image> image;
+    try {
+      const auto bytes = FindResourceData(module, type, id);
+      if (bytes) image = FromPngBytes(*bytes);
+      // Its shape is wanted as soon as it is drawn on a window.
+      if (image && image->Surface()) OpaqueRegion(image->Surface());
+    } catch (const std::exception&) {
+      // FromResource decodes it itself then.
+      image.reset();
+    }
+    ahead->decoded.set_value(std::move(image));
+  });
+}
 
 Status GdiplusStartup(std::uintptr_t* token) {
   if (token) *token = 1;
@@ -44,8 +103,21 @@ std::unique_ptr<Image> Image::FromPngBytes(std::span<const unsigned char> bytes,
 }
 
 std::unique_ptr<Image> Image::FromResource(HMODULE module, ResourceType type, int id) {
+  // An image decoded ahead is used once at most, and not on a screen that
+  // wants the 2x one; it stays announced until it has been decoded, which
+  // this thread may have to wait for.
+  const AheadKey key{module, type, id};
+  const std::shared_ptr<Ahead> ahead = FindAhead(key);
   if (OutputScale() >= 2) {
-    if (const auto dense = FindResourceData(module, type, id, 2)) return FromPngBytes(*dense, 2);
+    if (const auto dense = FindResourceData(module, type, id, 2)) {
+      ForgetAhead(key);
+      return FromPngBytes(*dense, 2);
+    }
+  }
+  if (ahead) {
+    std::unique_ptr<Image> image = ahead->image.get();
+    ForgetAhead(key);
+    if (image) return image;
   }
   const auto bytes = FindResourceData(module, type, id);
   if (!bytes) return nullptr;

@@ -27,8 +27,21 @@ class Image {
   static std::unique_ptr<Image> FromPngBytes(std::span<const unsigned char> bytes, int scale = 1);
   // Decodes a resource, drawn for the screen's density when the module has
   // it so (the 2x image on a scale-2 screen), else as it is; null when the
-  // module lacks it.
+  // module lacks it. A resource announced to be decoded ahead is taken as
+  // that image (waiting for it, when it is not done yet) unless the screen
+  // wants its 2x image.
   static std::unique_ptr<Image> FromResource(HMODULE module, ResourceType type, int id);
+
+  // Announces that a resource will be decoded ahead of its first use by
+  // DecodeAhead, on another thread, while this one starts the GUI: the
+  // launcher's skin, the largest thing of its first frame, is decoded on a
+  // second core meanwhile. Announced before the thread starts, so that
+  // FromResource cannot miss it.
+  static void AnnounceAhead(HMODULE module, ResourceType type, int id);
+  // Decodes an announced resource as it is, with its opaque region
+  // (ImageRegion.h), for FromResource to take. Runs on any thread; does
+  // nothing for a resource not announced.
+  static void DecodeAhead(HMODULE module, ResourceType type, int id);
 
   // The size in the launcher's pixels, whatever the density it was drawn at.
   UINT GetWidth() const;

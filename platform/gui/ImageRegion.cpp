@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-CairoRegionPtr OpaqueRegion(cairo_surface_t* image, std::optional<cairo_rectangle_int_t> part) {
+namespace {
+
+// The key of the whole image's region among the image's user data.
+const cairo_user_data_key_t kWholeRegion{};
+
+CairoRegionPtr Compute(cairo_surface_t* image, std::optional<cairo_rectangle_int_t> part) {
   cairo_surface_flush(image);
   double scaleX = 1.0, scaleY = 1.0;
   cairo_surface_get_device_scale(image, &scaleX, &scaleY);
@@ -44,4 +49,17 @@ CairoRegionPtr OpaqueRegion(cairo_surface_t* image, std::optional<cairo_rectangl
     }
   }
   return CairoRegionPtr(cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size())));
+}
+
+}  // namespace
+
+CairoRegionPtr OpaqueRegion(cairo_surface_t* image, std::optional<cairo_rectangle_int_t> part) {
+  if (part) return Compute(image, part);
+  if (auto* kept = static_cast<cairo_region_t*>(cairo_surface_get_user_data(image, &kWholeRegion))) {
+    return CairoRegionPtr(cairo_region_copy(kept));
+  }
+  CairoRegionPtr region = Compute(image, std::nullopt);
+  cairo_surface_set_user_data(image, &kWholeRegion, cairo_region_copy(region.get()),
+                              reinterpret_cast<cairo_destroy_func_t>(cairo_region_destroy));
+  return region;
 }

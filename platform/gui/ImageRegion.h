@@ -10,5 +10,7 @@
 // pixels. An image drawn for a denser screen carries a device scale; its
 // pixels are mapped back to the launcher's, a launcher pixel counting when
 // any of its device pixels does. With part (in launcher pixels), only that
-// part of the image, relative to the part's corner.
+// part of the image, relative to the part's corner. An image's pixels never
+// change once decoded, so the region of all of it is kept with the image
+// and computed once.
 CairoRegionPtr OpaqueRegion(cairo_surface_t* image, std::optional<cairo_rectangle_int_t> part = std::nullopt);

@@ -4,14 +4,18 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <span>
+#include <thread>
 
 #include "gfx/CGdiPlusPngResource.h"
 #include "gfx/LoadPngImage.h"
 #include "gfx/UpdateLayeredTool.h"
 #include "platform/gui/DialogTemplate.h"
+#include "platform/gui/GdiPlus.h"
+#include "platform/gui/ImageRegion.h"
 
 extern const ResourceModule kLauncherResources;
 
@@ -152,6 +156,45 @@ TEST(ResourceImages, SkinHasTransparentMarginsAndAnOpaqueBrowserArea) {
   EXPECT_EQ(alpha(1333, 724), 0);
   EXPECT_EQ(alpha(560 + 300, 177 + 200), 255);
   EXPECT_GT(alpha(1208 + 27, 115 + 27), 0) << "the close button lies on the skin";
+}
+
+TEST(ResourceImages, AnImageDecodedAheadOnAnotherThreadIsTakenOnce) {
+  // Announced, then decoded on a thread that starts after the image is
+  // asked for: the ask waits for it, and gets the image with its shape.
+  Gdiplus::Image::AnnounceAhead(&kLauncherResources, ResourceType::Png, 155);
+  std::thread decoder([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Gdiplus::Image::DecodeAhead(&kLauncherResources, ResourceType::Png, 155);
+  });
+  const auto ahead = LoadPngImage(&kLauncherResources, 155);
+  decoder.join();
+  ASSERT_TRUE(ahead);
+  EXPECT_EQ(ahead->GetWidth(), 1334u);
+  EXPECT_EQ(ahead->GetHeight(), 725u);
+
+  // The same pixels and shape as the image decoded in place, which the
+  // next ask gets: an image decoded ahead is used once.
+  const auto again = LoadPngImage(&kLauncherResources, 155);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again->Surface(), ahead->Surface());
+  const int bytes = cairo_image_surface_get_stride(ahead->Surface()) * cairo_image_surface_get_height(ahead->Surface());
+  EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(ahead->Surface()), cairo_image_surface_get_data(again->Surface()),
+                        static_cast<std::size_t>(bytes)),
+            0);
+  EXPECT_TRUE(cairo_region_equal(OpaqueRegion(ahead->Surface()).get(), OpaqueRegion(again->Surface()).get()));
+
+  // A resource that is missing or does not decode is still given as
+  // without the announcement; decoding what was not announced does nothing.
+  Gdiplus::Image::AnnounceAhead(&kBroken, ResourceType::Png, 7);
+  Gdiplus::Image::AnnounceAhead(&kBroken, ResourceType::Png, 70);
+  Gdiplus::Image::DecodeAhead(&kBroken, ResourceType::Png, 7);
+  Gdiplus::Image::DecodeAhead(&kBroken, ResourceType::Png, 70);
+  Gdiplus::Image::DecodeAhead(&kBroken, ResourceType::Png, 8);
+  const auto broken = LoadPngImage(&kBroken, 7);
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(broken->GetWidth(), 0u);
+  EXPECT_EQ(broken->GetLastStatus(), Gdiplus::GenericError);
+  EXPECT_FALSE(LoadPngImage(&kBroken, 70));
 }
 
 TEST(DialogTemplates, TheThreeWindowsReadFromTheResources) {
