@@ -120,6 +120,18 @@ TEST_F(HostilePeerTest, RunningOutOfDescriptorsRestsTheListenerInsteadOfSpinning
 #endif
   BridgeServer server(Echo);
   ASSERT_TRUE(server.IsListening()) << server.Error();
+  {
+    // A connection served before the descriptors run out, as the page's is.
+    // Under UndefinedBehaviorSanitizer this also matters: its first check of
+    // a connection's type asks the kernel through a pipe, which cannot be
+    // made once no descriptor is left, and it would then report the check
+    // as failed.
+    RawPeer first(server.SocketPath());
+    ASSERT_TRUE(first.Send(bridge::Encode(Get("first"))));
+    OffThread<std::optional<std::string>> reply([&] { return first.ReadFrame(); });
+    ASSERT_TRUE(RunLoopUntil([&] { return reply.Done(); }));
+    ASSERT_TRUE(reply.Result());
+  }
   std::vector<std::unique_ptr<RawPeer>> waiting;
   for (int i = 0; i < 4; ++i) {
     waiting.push_back(std::make_unique<RawPeer>(server.SocketPath()));
