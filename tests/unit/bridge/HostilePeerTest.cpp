@@ -113,11 +113,6 @@ class DescriptorLimit {
 };
 
 TEST_F(HostilePeerTest, RunningOutOfDescriptorsRestsTheListenerInsteadOfSpinning) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers test memory through a pipe of their own, which fails with
-  // no descriptor to spare and then reports objects as broken.
-  GTEST_SKIP() << "needs descriptors that the sanitizers' own checks take";
-#endif
   BridgeServer server(Echo);
   ASSERT_TRUE(server.IsListening()) << server.Error();
   {
