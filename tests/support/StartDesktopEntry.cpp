@@ -1,6 +1,6 @@
 // start-desktop-entry ENTRY: starts the program of a desktop entry file as a
 // desktop's menu does, through GLib's own launcher (the entry's TryExec,
-// Exec and Path, field codes and quoting as the specification has them),
+// Exec and Path, field codes and quoting as the desktop entry standard has them),
 // prints the started program's process id on a line of its own, waits for
 // it and ends with its exit code (128 + the signal when a signal ended it).
 // SIGTERM and SIGINT are passed on to the program, so that ending this
