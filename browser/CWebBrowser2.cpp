@@ -131,27 +131,14 @@ void CWebBrowser2::Refresh() {
   }
 }
 
-void CWebBrowser2::ReadAnchors(const std::string& scan, std::uint32_t from, std::uint32_t count,
-                               std::function<void(std::optional<AnchorSlice>)> done) {
+void CWebBrowser2::HookAnchors(const std::string& scan, bool start, std::uint32_t from, std::uint32_t count,
+                               const std::vector<std::u16string>& known,
+                               std::function<void(std::optional<HookedSlice>)> done) {
   WebViewEngine* engine = WebViewModule::Engine();
   if (!IsWindow() || !engine) return done(std::nullopt);
-  engine->RunIsolatedScript(Widget(), link_scripts::ReadAnchors(scan, from, count),
+  engine->RunIsolatedScript(Widget(), link_scripts::Hook(scan, start, from, count, known),
                             [done = std::move(done)](std::optional<std::string> answer) {
-                              done(answer ? link_scripts::ParseAnchors(*answer) : std::nullopt);
-                            });
-}
-
-void CWebBrowser2::ConnectionAdvise(const std::vector<AnchorElement>& anchors, const IID& eventIid,
-                                    std::function<void(std::vector<std::uint32_t>)> done) {
-  WebViewEngine* engine = WebViewModule::Engine();
-  const std::size_t count = anchors.size();
-  // Links raise their clicks on the anchor's event interface only.
-  if (!IsWindow() || !engine || eventIid != DIID_HTMLAnchorEvents2) {
-    return done(std::vector<std::uint32_t>(count, 0));
-  }
-  engine->RunIsolatedScript(Widget(), link_scripts::Advise(anchors),
-                            [done = std::move(done), count](std::optional<std::string> answer) {
-                              done(link_scripts::ParseCookies(answer.value_or(""), count));
+                              done(answer ? link_scripts::ParseHooked(*answer) : std::nullopt);
                             });
 }
 

@@ -36,10 +36,9 @@ class CWebBrowser2 : public CWnd, public LinkHost {
   IDispatch* get_Document() { return nullptr; }
   const CCustomControlSite* Site() const { return m_site.get(); }
 
-  void ReadAnchors(const std::string& scan, std::uint32_t from, std::uint32_t count,
-                   std::function<void(std::optional<AnchorSlice>)> done) override;
-  void ConnectionAdvise(const std::vector<AnchorElement>& anchors, const IID& eventIid,
-                        std::function<void(std::vector<std::uint32_t>)> done) override;
+  void HookAnchors(const std::string& scan, bool start, std::uint32_t from, std::uint32_t count,
+                   const std::vector<std::u16string>& known,
+                   std::function<void(std::optional<HookedSlice>)> done) override;
   void ConnectionUnadvise(const std::vector<Connection>& connections) override;
 
  protected:

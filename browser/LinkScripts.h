@@ -13,21 +13,18 @@
 // see the connections nor post as if a link had been clicked.
 namespace link_scripts {
 
-// Lists at most `count` of the document's anchor elements with their hrefs,
-// in document order from position `from`: of a new scan, which keeps the
-// anchors for the reads and advises that follow, when `scan` is empty, else
-// of the scan named (none when it is not the document's).
-std::string ReadAnchors(const std::string& scan, std::uint32_t from, std::uint32_t count);
-// Nothing when the answer is not a slice of anchors.
-std::optional<LinkHost::AnchorSlice> ParseAnchors(const std::string& answer);
-
-// Connects the launcher to the clicks of each of the anchors (all of one
-// scan). One listener of the launcher's world, on the window, hears every
-// click before the page does and reports each connected anchor on its way,
-// as a listener on each anchor would, without a listener to add per anchor.
-std::string Advise(const std::vector<AnchorElement>& anchors);
-// One cookie per anchor asked for, 0 where the answer gives none.
-std::vector<std::uint32_t> ParseCookies(const std::string& answer, std::size_t count);
+// Hooks at most `count` of the document's anchors, in document order from
+// position `from` of the scan named: with `start`, a new scan, which keeps
+// the anchors for the hooks that follow and skips the hrefs in `known`.
+// None when the scan is not the document's. The first anchor of each href
+// the scan has not met is connected: one listener of the launcher's world,
+// on the window, hears every click before the page does and reports each
+// connected anchor on its way, as a listener on each anchor would, without
+// a listener to add per anchor.
+std::string Hook(const std::string& scan, bool start, std::uint32_t from, std::uint32_t count,
+                 const std::vector<std::u16string>& known);
+// Nothing when the answer is not a hooked slice of anchors.
+std::optional<LinkHost::HookedSlice> ParseHooked(const std::string& answer);
 
 // Removes the listeners of the connections.
 std::string Unadvise(const std::vector<LinkHost::Connection>& connections);

@@ -1,5 +1,10 @@
 #include "login/AnchorSinks.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 AnchorSinks::AnchorSinks(LinkHost& host) : m_host(host), m_alive(std::make_shared<AnchorSinks*>(this)) {}
 
 AnchorSinks::~AnchorSinks() = default;
@@ -15,50 +20,83 @@ void AnchorSinks::HookDocument() {
 void AnchorSinks::StartPass() {
   m_pass.emplace();
   m_pass->round = m_round;
-  ReadNext();
+  m_pass->name = "s" + std::to_string(++m_scans);
   Settle();
 }
 
-void AnchorSinks::ReadNext() {
-  m_pass->reading = true;
+void AnchorSinks::HookNext() {
+  const std::uint32_t from = m_pass->asked;
+  m_pass->asked = from + std::min(kSliceAnchors, UINT32_MAX - from);
+  ++m_pass->waiting;
+  // The first hook starts the scan. The page skips what earlier pages
+  // connected; it is told once per scan.
+  const bool start = from == 0;
+  std::vector<std::u16string> known;
+  if (start) {
+    known.reserve(m_records.size());
+    for (const auto& [href, sink] : m_records) known.push_back(href);
+  }
   std::weak_ptr<AnchorSinks*> alive = m_alive;
-  m_host.ReadAnchors(m_pass->scan, m_pass->next, kSliceAnchors,
-                     [alive](std::optional<LinkHost::AnchorSlice> slice) {
-                       if (const auto self = alive.lock()) (*self)->OnSliceRead(std::move(slice));
+  m_host.HookAnchors(m_pass->name, start, from, kSliceAnchors, known,
+                     [alive, from](std::optional<LinkHost::HookedSlice> slice) {
+                       if (const auto self = alive.lock()) (*self)->OnHooked(std::move(slice), from);
                      });
 }
 
-void AnchorSinks::OnSliceRead(std::optional<LinkHost::AnchorSlice> slice) {
+void AnchorSinks::HookAhead() {
+  while (!m_pass->ended && m_pass->waiting < kHooksAhead) {
+    // Until an answer tells the scan's size, the second hook is asked for
+    // on the chance that there are more anchors than one slice holds.
+    const std::uint64_t end = m_pass->scan.empty() ? std::uint64_t{kSliceAnchors} * kHooksAhead : m_pass->total;
+    if (m_pass->round != m_round || m_pass->asked >= end) {
+      // Everything is asked for, or everything was undone: the undo stops
+      // the pass from hooking further.
+      m_pass->ended = !m_pass->scan.empty() || m_pass->round != m_round;
+      break;
+    }
+    HookNext();
+  }
+}
+
+void AnchorSinks::OnHooked(std::optional<LinkHost::HookedSlice> slice, std::uint32_t from) {
   if (!m_pass) return;
-  m_pass->reading = false;
-  // Nothing more to read once the page has no (more) anchors for this scan,
-  // or everything has been undone meanwhile.
-  if (!slice || slice->anchors.empty() || m_pass->round != m_round) {
-    m_pass->allRead = true;
+  --m_pass->waiting;
+  const bool first = m_pass->scan.empty();
+  // The slice asked for, of the scan the first answer named, with as many
+  // anchors as it told; anything else (no HTML document, another document
+  // shown, a page that answers out of turn) ends the scan.
+  const auto fitsScan = [&](const LinkHost::HookedSlice& s) {
+    if (s.scan.empty() || s.from != from) return false;
+    if (!first && (s.scan != m_pass->scan || s.total != m_pass->total)) return false;
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{from} + kSliceAnchors, s.total);
+    return s.next == std::max<std::uint64_t>(from, end);
+  };
+  if (!slice || !fitsScan(*slice)) {
+    m_pass->ended = true;
   } else {
-    m_pass->scan = slice->scan;
-    m_pass->next = slice->from + static_cast<std::uint32_t>(slice->anchors.size());
-    const bool more = m_pass->next < slice->total;
-    m_pass->slices.push_back(std::move(*slice));
-    // The page reads the next slice while this one is chosen from.
-    if (more) ReadNext();
-    else m_pass->allRead = true;
+    if (first) {
+      m_pass->scan = slice->scan;
+      m_pass->total = slice->total;
+    }
+    m_pass->arrived.push_back(std::move(*slice));
   }
   Settle();
 }
 
 void AnchorSinks::Settle() {
   // A host that answers at once calls back from within a request; the
-  // outermost call does the work, so that slices are chosen from in order.
+  // outermost call does the work.
   if (m_settling || !m_pass) return;
   m_settling = true;
-  while (!m_pass->slices.empty()) {
-    LinkHost::AnchorSlice slice = std::move(m_pass->slices.front());
-    m_pass->slices.pop_front();
-    if (m_pass->round == m_round) Choose(slice);
+  HookAhead();
+  while (!m_pass->arrived.empty()) {
+    LinkHost::HookedSlice slice = std::move(m_pass->arrived.front());
+    m_pass->arrived.pop_front();
+    Store(slice, m_pass->round);
+    HookAhead();
   }
   m_settling = false;
-  if (m_pass->reading || !m_pass->allRead || m_pass->advising > 0) return;
+  if (m_pass->waiting > 0 || !m_pass->ended) return;
   m_pass.reset();
   if (m_documentWaiting) {
     m_documentWaiting = false;
@@ -66,44 +104,24 @@ void AnchorSinks::Settle() {
   }
 }
 
-void AnchorSinks::Choose(LinkHost::AnchorSlice& slice) {
-  // The first anchor of each href not yet connected, in document order.
-  std::vector<Choice> chosen;
-  std::vector<AnchorElement> elements;
-  for (auto& anchor : slice.anchors) {
-    if (m_records.count(anchor.href)) continue;
-    const auto [href, first] = m_pass->chosen.insert(std::move(anchor.href));
-    if (!first) continue;
-    elements.push_back(anchor.element);
-    chosen.push_back({std::move(anchor.element), &*href});
-  }
-  if (chosen.empty()) return;
-  ++m_pass->advising;
-  std::weak_ptr<AnchorSinks*> alive = m_alive;
-  const std::uint64_t round = m_pass->round;
-  m_host.ConnectionAdvise(elements, DIID_HTMLAnchorEvents2,
-                          [alive, round, chosen = std::move(chosen)](std::vector<std::uint32_t> cookies) mutable {
-                            if (const auto self = alive.lock()) (*self)->OnAdvised(round, chosen, cookies);
-                          });
-}
-
-void AnchorSinks::OnAdvised(std::uint64_t round, std::vector<Choice>& chosen,
-                            const std::vector<std::uint32_t>& cookies) {
-  std::vector<LinkHost::Connection> late;
-  for (std::size_t i = 0; i < chosen.size() && i < cookies.size(); ++i) {
-    if (cookies[i] == 0) continue;
-    if (round != m_round) {
-      // Everything was undone while this pass was under way.
-      late.push_back({std::move(chosen[i].element), DIID_HTMLAnchorEvents2, cookies[i]});
+void AnchorSinks::Store(LinkHost::HookedSlice& slice, std::uint64_t round) {
+  std::vector<LinkHost::Connection> extra;
+  for (auto& anchor : slice.hooked) {
+    if (anchor.cookie == 0) continue;
+    // Connections made for a pass that everything was undone during are
+    // undone as they arrive, and so is a second one for an href that has
+    // a record: one connection per href stays.
+    const auto at = m_records.lower_bound(anchor.href);
+    if (round != m_round || (at != m_records.end() && at->first == anchor.href)) {
+      extra.push_back({std::move(anchor.element), DIID_HTMLAnchorEvents2, anchor.cookie});
       continue;
     }
-    const std::u16string& href = *chosen[i].href;
-    m_records.emplace(href, AnchorSink{std::move(chosen[i].element), DIID_HTMLAnchorEvents2, cookies[i], href});
+    std::u16string key = anchor.href;
+    m_records.emplace_hint(at, std::move(key),
+                           AnchorSink{std::move(anchor.element), DIID_HTMLAnchorEvents2, anchor.cookie, std::move(anchor.href)});
   }
-  if (!late.empty()) m_host.ConnectionUnadvise(late);
-  if (!m_pass) return;
-  --m_pass->advising;
-  Settle();
+
+  if (!extra.empty()) m_host.ConnectionUnadvise(extra);
 }
 
 void AnchorSinks::UnadviseAll() {

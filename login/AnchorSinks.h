@@ -6,26 +6,30 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
 #include "login/AnchorSink.h"
 #include "login/LinkHost.h"
+#include "login/OrdinalLess.h"
 
 // The login page's link connections: at most one per distinct href (keys
 // compared code unit by code unit, with case), made in document order and
 // kept while the player moves from page to page, until all are undone.
-// Reading and connecting happen in the page's process, a slice of anchors
-// at a time, so that neither the page nor the launcher is held up for long
-// by a page of many links: the next slice is read while the launcher
-// chooses from the last one. Passes never overlap, and a document that
-// completes during a pass is scanned when that pass ends.
+// The page's process reads and connects the anchors a slice at a time, so
+// that neither the page nor the launcher is held up for long by a page of
+// many links. A second hook waits in the page behind the one it works on,
+// from the start of a scan, so that the page never waits for the launcher
+// to read or store a slice. Passes never
+// overlap, and a document that completes during a pass is scanned when
+// that pass ends.
 class AnchorSinks {
  public:
-  // Anchors read and connected at a time: few enough that neither side
-  // spends more than a few milliseconds on one slice, and enough that the
-  // round trips do not add up (measured: 10,000 links took 94 ms in slices
-  // of 1,000 and 69 ms in slices of 2,500, each side's longest turn 6 ms).
+  // Anchors hooked at a time: few enough that neither side spends more than
+  // a few milliseconds on one slice (measured at 10,000 links: the page about
+  // 4 ms, the launcher about 3), and enough that the round trips do not add
+  // up.
   static constexpr std::uint32_t kSliceAnchors = 2500;
+  // Hooks on their way at once, from the second slice on.
+  static constexpr int kHooksAhead = 2;
 
   explicit AnchorSinks(LinkHost& host);
   ~AnchorSinks();
@@ -40,7 +44,7 @@ class AnchorSinks {
   // and it reads no further.
   void UnadviseAll();
 
-  const std::map<std::u16string, AnchorSink>& Records() const { return m_records; }
+  const std::map<std::u16string, AnchorSink, OrdinalLess>& Records() const { return m_records; }
   // Whether a pass is waiting for the page.
   bool Hooking() const { return m_pass.has_value(); }
 
@@ -48,39 +52,39 @@ class AnchorSinks {
   // One pass over a document's anchors, slice by slice.
   struct Pass {
     std::uint64_t round = 0;
+    // The scan's name as the launcher gives it, and as the page's answers
+    // give it: empty until the first answer names the scan and its size.
+    std::string name;
     std::string scan;
-    std::uint32_t next = 0;
-    bool reading = false;
-    bool allRead = false;
-    int advising = 0;
-    // Slices read and not yet chosen from, in document order.
-    std::deque<LinkHost::AnchorSlice> slices;
-    // Hrefs this pass has chosen: only the first anchor of each counts. The
-    // advises on their way point into it, as its elements never move.
-    std::unordered_set<std::u16string> chosen;
+    std::uint32_t total = 0;
+    // Where the next hook starts.
+    std::uint32_t asked = 0;
+    int waiting = 0;
+    // Nothing more to ask for: all is asked, or the scan is over.
+    bool ended = false;
+    // Slices hooked and not yet stored, in the order they came.
+    std::deque<LinkHost::HookedSlice> arrived;
   };
 
   void StartPass();
-  void ReadNext();
-  void OnSliceRead(std::optional<LinkHost::AnchorSlice> slice);
-  void Choose(LinkHost::AnchorSlice& slice);
-  // An anchor chosen for connection: its element, and its href in the pass.
-  struct Choice {
-    AnchorElement element;
-    const std::u16string* href;
-  };
-  void OnAdvised(std::uint64_t round, std::vector<Choice>& chosen, const std::vector<std::uint32_t>& cookies);
-  // Chooses from the slices read, and ends the pass once nothing is left
-  // to read or to hear of.
+  void HookNext();
+  // Asks for the next slices while there are some and room on the way.
+  void HookAhead();
+  void OnHooked(std::optional<LinkHost::HookedSlice> slice, std::uint32_t from);
+  void Store(LinkHost::HookedSlice& slice, std::uint64_t round);
+  // Stores the slices hooked, and ends the pass once nothing is left to
+  // hook or to hear of.
   void Settle();
 
   LinkHost& m_host;
-  std::map<std::u16string, AnchorSink> m_records;
+  std::map<std::u16string, AnchorSink, OrdinalLess> m_records;
   std::optional<Pass> m_pass;
   bool m_settling = false;
   bool m_documentWaiting = false;
   // Counts the UnadviseAll calls: a pass from an earlier round stores nothing.
   std::uint64_t m_round = 0;
+  // Names each pass's scan.
+  std::uint64_t m_scans = 0;
   // Answers that arrive after this object is gone find the token expired.
   std::shared_ptr<AnchorSinks*> m_alive;
 };

@@ -13,18 +13,23 @@
 // never waits for it.
 class LinkHost {
  public:
-  struct Anchor {
+  // An anchor that a hook connected: its element, its href as the document
+  // resolves it (empty without one) and the connection's cookie.
+  struct HookedAnchor {
     AnchorElement element;
-    // The anchor's href as the document resolves it; empty without one.
     std::u16string href;
+    std::uint32_t cookie = 0;
   };
-  // Part of one scan of a document's anchors: those from position `from`
-  // on, and how many the scan found in all.
-  struct AnchorSlice {
+  // What one hook did with part of one scan of a document's anchors: the
+  // positions from `from` up to `next`, of `total` that the scan found
+  // (`next` is `from` when the scan ends before it). `scan` names the scan
+  // and its document.
+  struct HookedSlice {
     std::string scan;
     std::uint32_t from = 0;
+    std::uint32_t next = 0;
     std::uint32_t total = 0;
-    std::vector<Anchor> anchors;
+    std::vector<HookedAnchor> hooked;
   };
   struct Connection {
     AnchorElement source;
@@ -32,18 +37,20 @@ class LinkHost {
     std::uint32_t cookie = 0;
   };
 
-  // At most `count` anchors of the current top-level document, in document
-  // order, from position `from` of a scan: a new scan of the document when
-  // `scan` is empty, else the one named, which keeps the anchors as they
-  // were found. Nothing when there is no HTML document to read, or the scan
-  // named is not of the document shown.
-  virtual void ReadAnchors(const std::string& scan, std::uint32_t from, std::uint32_t count,
-                           std::function<void(std::optional<AnchorSlice>)> done) = 0;
-  // Connects the launcher to the click events of the anchors on eventIid.
-  // `done` gets one cookie per anchor, in the same order; 0 where the
-  // connection could not be made.
-  virtual void ConnectionAdvise(const std::vector<AnchorElement>& anchors, const IID& eventIid,
-                                std::function<void(std::vector<std::uint32_t>)> done) = 0;
+  // Connects the launcher to the click events (on DIID_HTMLAnchorEvents2)
+  // of the first anchor of each href among at most `count` anchors of the
+  // current top-level document, in document order from position `from` of
+  // the scan named. With `start`, the scan begins: it reads the document's
+  // anchors, which it keeps as they were found, and skips the hrefs in
+  // `known`. A scan also skips each href it has connected before; an anchor
+  // whose connection fails is not in the answer. Nothing when there is no
+  // HTML document, or the scan named is not of the document shown. Reading
+  // and connecting in one step spares the page a second visit and both
+  // sides a round trip per slice; a scan the caller names can be hooked
+  // further before its first slice is answered.
+  virtual void HookAnchors(const std::string& scan, bool start, std::uint32_t from, std::uint32_t count,
+                           const std::vector<std::u16string>& known,
+                           std::function<void(std::optional<HookedSlice>)> done) = 0;
   // Undoes connections. One that does not exist (any more) is skipped.
   virtual void ConnectionUnadvise(const std::vector<Connection>& connections) = 0;
 

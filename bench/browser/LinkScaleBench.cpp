@@ -12,7 +12,7 @@
 // A stall is the longest gap between two turns of a loop that asks for a
 // turn as often as it can: in this process a GLib timer of 1 ms, in the page
 // a chain of setTimeout(0), which the engine spaces by up to 4 ms. Both are
-// watched from the document's completion to the last link hooked. The
+// watched from the document's completion to the end of the hooking. The
 // baseline is the same page loaded with no hooking, its loops watched as
 // long as the hooking took: the gaps the machine and the engine make by
 // themselves. Loads of hooked and bare pages alternate.
@@ -164,12 +164,16 @@ class Bench {
     double hookedMs = 0;
     if (hook) {
       const auto all = static_cast<std::size_t>(n);
-      if (!guitest::PumpUntil([&] { return !m_page.sinks.Hooking() && m_page.sinks.Records().size() >= all; },
-                              milliseconds(60000))) {
+      // Every link is hooked once it has its record; the pass may still be
+      // waiting for the page to answer a slice beyond its last link.
+      if (!guitest::PumpUntil([&] { return m_page.sinks.Records().size() >= all; }, milliseconds(60000))) {
         throw std::runtime_error(std::to_string(m_page.sinks.Records().size()) + " of " + std::to_string(n) +
                                  " links hooked after a minute");
       }
       hookedMs = Ms(Clock::now() - m_completed);
+      if (!guitest::PumpUntil([&] { return !m_page.sinks.Hooking(); }, milliseconds(60000))) {
+        throw std::runtime_error("the hooking of " + std::to_string(n) + " links did not end in a minute");
+      }
     } else {
       guitest::PumpUntil([] { return false; }, milliseconds(static_cast<int>(watchMs)));
     }

@@ -1,6 +1,7 @@
 // The login page's link connections on a real browser in this process: a
-// page with a thousand links is hooked in one pass, clicks on hooked links
-// arrive, and the undo really removes the connections. Page script sees
+// page with a thousand links is hooked in one pass, the next page only where
+// it has new hrefs, clicks on hooked links arrive, and the undo really
+// removes the connections. Page script sees
 // nothing of the launcher's isolated world.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -45,6 +46,10 @@ TEST(LinkHooking, AThousandLinksAreHookedClickedAndUndone) {
     server.Get("/links", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(LinksPage(), "text/html");
     });
+    server.Get("/more", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<!doctype html><a id='old' href='/links#link-7'>old</a><a id='new' href='/links#new'>new</a>",
+                           "text/html");
+    });
   });
 
   LinkPageHost page;
@@ -76,10 +81,20 @@ TEST(LinkHooking, AThousandLinksAreHookedClickedAndUndone) {
   EXPECT_EQ(page.Run("document.body.dataset.pageSees"), std::optional<std::string>("undefined,undefined"))
       << "page script must not see the launcher's world";
 
+  // The next page connects only the href that no page connected before.
+  const std::size_t documents = page.documents.size();
+  page.Navigate(site.Url("/more"));
+  ASSERT_TRUE(PumpUntil([&] { return page.documents.size() > documents && !page.sinks.Hooking(); }, 30s));
+  EXPECT_EQ(records.size(), static_cast<std::size_t>(kLinks + 2));
+  ASSERT_TRUE(records.count(url + u"#new"));
+  EXPECT_EQ(records.at(url + u"#new").source.index, 1u);
+  EXPECT_EQ(records.at(url + u"#link-7").source.index, 7u) << "the first page's connection stays";
+  EXPECT_EQ(page.Run("String(globalThis.__morvaleLinks.sinks.size)"), std::optional<std::string>("1"));
+
   // After the undo, clicks reach no one.
   page.sinks.UnadviseAll();
   EXPECT_TRUE(page.sinks.Records().empty());
-  page.Run("document.getElementById('l0').click(); document.getElementById('l999').click(); 0");
+  page.Run("document.getElementById('new').click(); 0");
   page.Run("0");
   EXPECT_EQ(page.clicks.size(), 1u);
   EXPECT_EQ(page.Run("String(globalThis.__morvaleLinks.sinks.size)"), std::optional<std::string>("0"));
