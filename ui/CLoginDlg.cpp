@@ -59,6 +59,9 @@ BOOL CLoginDlg::OnInitDialog() {
   GetWindowRect(&rect);
   m_pLoginPage->MoveWindow(rect);
   m_skin.DrawLayered();
+  // The skin is drawn only this once, and the window keeps its picture by
+  // itself from now on: the decoded image (3.9 MB) is not kept twice.
+  m_skin.m_image.Clear();
   return TRUE;
 }
 

@@ -1,10 +1,14 @@
 #include "platform/gui/LayeredWindow.h"
 
+#include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
+#include <cairo-xlib-xrender.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <bit>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/gui/GObjectPtr.h"
@@ -27,6 +31,76 @@ void UseRgbaVisual(GtkWidget* window) {
 
 void SetRegionData(GtkWidget* widget, const char* key, cairo_region_t* region) {
   g_object_set_data_full(G_OBJECT(widget), key, region, reinterpret_cast<GDestroyNotify>(cairo_region_destroy));
+}
+
+// The window's picture as a pixmap of its X server, or null where it cannot
+// be one (no X server, no 32-bit pixmaps). Sent with a plain XPutImage: cairo
+// would send it through a shared-memory segment that it then keeps, which
+// stays in the launcher's memory beside the X server's copy (measured: 7 MB
+// for the skin). From then on each draw is a copy within the server, and
+// the launcher need keep no pixels of its own, as the system keeps a
+// layered window's picture on Windows.
+cairo_surface_t* ServerPicture(GtkWidget* window, cairo_surface_t* image) {
+  GdkDisplay* display = gtk_widget_get_display(window);
+  GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window));
+  if (!GDK_IS_X11_DISPLAY(display) || !visual || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32) {
+    return nullptr;
+  }
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  XRenderPictFormat* format = XRenderFindStandardFormat(xdisplay, PictStandardARGB32);
+  if (!format) return nullptr;
+  cairo_surface_flush(image);
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  Screen* screen = GDK_SCREEN_XSCREEN(gtk_widget_get_screen(window));
+  // A server that refuses (no memory for the pixmap) answers with an error,
+  // which must not end the program: the window then keeps the image.
+  gdk_x11_display_error_trap_push(display);
+  const Pixmap pixmap = XCreatePixmap(xdisplay, RootWindowOfScreen(screen), static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 32);
+  XImage* pixels = XCreateImage(xdisplay, gdk_x11_visual_get_xvisual(visual), 32, ZPixmap, 0,
+                                reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
+                                static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
+                                cairo_image_surface_get_stride(image));
+  if (!pixels) {
+    XFreePixmap(xdisplay, pixmap);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return nullptr;
+  }
+  // cairo's pixels are 32-bit words in this machine's order; Xlib swaps them
+  // for a server of the other order.
+  pixels->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  const GC gc = XCreateGC(xdisplay, pixmap, 0, nullptr);
+  XPutImage(xdisplay, pixmap, gc, pixels, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFreeGC(xdisplay, gc);
+  pixels->data = nullptr;  // cairo's, not Xlib's to free
+  XDestroyImage(pixels);
+  if (gdk_x11_display_error_trap_pop(display) != 0) {
+    gdk_x11_display_error_trap_push(display);
+    XFreePixmap(xdisplay, pixmap);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return nullptr;
+  }
+  cairo_surface_t* server = cairo_xlib_surface_create_with_xrender_format(xdisplay, pixmap, screen, format, width, height);
+  // The pixmap goes with the surface.
+  static cairo_user_data_key_t pixmapKey;
+  struct Owned {
+    Display* display;
+    Pixmap pixmap;
+  };
+  cairo_surface_set_user_data(server, &pixmapKey, std::make_unique<Owned>(Owned{xdisplay, pixmap}).release(), [](void* data) {
+    const std::unique_ptr<Owned> owned(static_cast<Owned*>(data));
+    XFreePixmap(owned->display, owned->pixmap);
+  });
+  double scaleX = 1.0, scaleY = 1.0;
+  cairo_surface_get_device_scale(image, &scaleX, &scaleY);
+  cairo_surface_set_device_scale(server, scaleX, scaleY);
+  if (cairo_surface_status(server) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(server);
+    return nullptr;
+  }
+  return server;
 }
 
 gboolean DrawImage(GtkWidget* widget, cairo_t* cr, gpointer) {
@@ -153,14 +227,15 @@ BOOL UpdateLayeredWindow(HWND handle, CPoint position, cairo_surface_t* image, D
   if (!g_object_get_data(G_OBJECT(window), kImageKey)) {
     g_signal_connect(window, "draw", G_CALLBACK(DrawImage), nullptr);
   }
-  g_object_set_data_full(G_OBJECT(window), kImageKey, cairo_surface_reference(image),
+  cairo_surface_t* picture = ServerPicture(window, image);
+  g_object_set_data_full(G_OBJECT(window), kImageKey, picture ? picture : cairo_surface_reference(image),
                          reinterpret_cast<GDestroyNotify>(cairo_surface_destroy));
-  CairoRegionPtr picture = OpaqueRegion(image);
+  CairoRegionPtr visible = OpaqueRegion(image);
   double scaleX = 1.0, scaleY = 1.0;
   cairo_surface_get_device_scale(image, &scaleX, &scaleY);
   const int width = UiScale::ToScreen(static_cast<int>(cairo_image_surface_get_width(image) / scaleX));
   const int height = UiScale::ToScreen(static_cast<int>(cairo_image_surface_get_height(image) / scaleY));
-  SetRegionData(window, kImageRegionKey, picture.release());
+  SetRegionData(window, kImageRegionKey, visible.release());
   gtk_widget_set_size_request(window, width, height);
   gtk_window_resize(GTK_WINDOW(window), width, height);
   gtk_window_move(GTK_WINDOW(window), UiScale::ToScreen(position.x), UiScale::ToScreen(position.y));
