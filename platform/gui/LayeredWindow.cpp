@@ -89,17 +89,20 @@ cairo_surface_t* ServerPicture(GtkWidget* window, cairo_surface_t* image) {
     Display* display;
     Pixmap pixmap;
   };
-  cairo_surface_set_user_data(server, &pixmapKey, std::make_unique<Owned>(Owned{xdisplay, pixmap}).release(), [](void* data) {
-    const std::unique_ptr<Owned> owned(static_cast<Owned*>(data));
-    XFreePixmap(owned->display, owned->pixmap);
-  });
+  auto owned = std::make_unique<Owned>(Owned{xdisplay, pixmap});
+  if (cairo_surface_status(server) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(server, &pixmapKey, owned.get(), [](void* data) {
+        const std::unique_ptr<Owned> held(static_cast<Owned*>(data));
+        XFreePixmap(held->display, held->pixmap);
+      }) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(server);
+    XFreePixmap(xdisplay, pixmap);
+    return nullptr;
+  }
+  static_cast<void>(owned.release());  // the surface's now
   double scaleX = 1.0, scaleY = 1.0;
   cairo_surface_get_device_scale(image, &scaleX, &scaleY);
   cairo_surface_set_device_scale(server, scaleX, scaleY);
-  if (cairo_surface_status(server) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(server);
-    return nullptr;
-  }
   return server;
 }
 
