@@ -35,12 +35,15 @@ std::optional<Json::Value> Parse(const std::string& text) {
   return value;
 }
 
-std::string Quoted(const std::string& text) {
+// JSON on one line, with text as UTF-8: a script's literal.
+std::string Literal(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
   builder["emitUTF8"] = true;
-  return Json::writeString(builder, Json::Value(text));
+  return Json::writeString(builder, value);
 }
+
+std::string Quoted(const std::string& text) { return Literal(Json::Value(text)); }
 
 }  // namespace
 
@@ -48,9 +51,6 @@ std::string Hook(const std::string& scan, bool start, std::uint32_t from, std::u
                  const std::vector<std::u16string>& known) {
   Json::Value knownList(Json::arrayValue);
   for (const auto& href : known) knownList.append(codepage::WideToUtf8(href));
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  writer["emitUTF8"] = true;
   // The hooking function is made once per document and called by each
   // slice, so that the engine's compiled code for it carries over from
   // slice to slice. `taken` holds the hrefs the scan skips from here on;
@@ -94,7 +94,7 @@ std::string Hook(const std::string& scan, bool start, std::uint32_t from, std::u
   return links.hook(scan, start, from, count, known);
 })()JS" + Quoted(scan) +
          (start ? ", true, " : ", false, ") + std::to_string(from) + ", " + std::to_string(count) + ", " +
-         Json::writeString(writer, knownList) + ")";
+         Literal(knownList) + ")";
 }
 
 std::optional<LinkHost::HookedSlice> ParseHooked(const std::string& answer) {

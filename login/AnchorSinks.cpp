@@ -120,7 +120,6 @@ void AnchorSinks::Store(LinkHost::HookedSlice& slice, std::uint64_t round) {
     m_records.emplace_hint(at, std::move(key),
                            AnchorSink{std::move(anchor.element), DIID_HTMLAnchorEvents2, anchor.cookie, std::move(anchor.href)});
   }
-
   if (!extra.empty()) m_host.ConnectionUnadvise(extra);
 }
 

@@ -18,9 +18,8 @@
 // that neither the page nor the launcher is held up for long by a page of
 // many links. A second hook waits in the page behind the one it works on,
 // from the start of a scan, so that the page never waits for the launcher
-// to read or store a slice. Passes never
-// overlap, and a document that completes during a pass is scanned when
-// that pass ends.
+// to read or store a slice. Passes never overlap, and a document that
+// completes during a pass is scanned when that pass ends.
 class AnchorSinks {
  public:
   // Anchors hooked at a time: few enough that neither side spends more than
@@ -28,7 +27,7 @@ class AnchorSinks {
   // 4 ms, the launcher about 3), and enough that the round trips do not add
   // up.
   static constexpr std::uint32_t kSliceAnchors = 2500;
-  // Hooks on their way at once, from the second slice on.
+  // Hooks on their way at once, the first slice's included.
   static constexpr int kHooksAhead = 2;
 
   explicit AnchorSinks(LinkHost& host);
