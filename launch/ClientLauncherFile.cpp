@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "launch/ProgramImage.h"
 #include "platform/core/UniqueFd.h"
 
 namespace {
@@ -20,29 +22,38 @@ std::string LocalTime(std::time_t when) {
   return text;
 }
 
-std::string ReadHead(int fd, std::size_t size) {
-  std::string head(size, '\0');
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, head.data() + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  head.resize(got);
-  return head;
+// Whether the file system holding path forbids running programs from it.
+bool OnNoExecMount(const std::string& path) {
+  struct statvfs info;
+  return ::statvfs(path.c_str(), &info) == 0 && (info.f_flag & ST_NOEXEC) != 0;
 }
+
+constexpr unsigned kNotAProgram = 11;
+constexpr unsigned kAccessDenied = 5;
 
 }  // namespace
 
-ClientLauncherFile::Fault ClientLauncherFile::Inspect(const std::string& path, const ProgramFormats& formats) {
+std::optional<std::string> ClientLauncherFile::Fault(const std::string& path, const ProgramFormats& formats) {
   const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info;
-  if (!fd || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return Fault::None;
-  if (info.st_size == 0) return Fault::Empty;
-  if (!formats.Recognises(ReadHead(fd.Get(), formats.HeadSize()))) return Fault::NotAProgram;
-  if (::access(path.c_str(), X_OK) != 0) return Fault::NotExecutable;
-  return Fault::None;
+  if (!fd || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (auto refusal = ProgramImage::Refusal(fd.Get(), formats)) return refusal;
+  // A folder whose file system runs no programs refuses every file alike;
+  // that is no fault of this one.
+  if (::access(path.c_str(), X_OK) != 0 && ((info.st_mode & 0111) == 0 || !OnNoExecMount(path))) {
+    return "it is not executable";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ClientLauncherFile::StartFault(const std::string& path, const ProgramFormats& formats,
+                                                          unsigned startResult) {
+  if (auto fault = Fault(path, formats)) return fault;
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (startResult == kNotAProgram) return "the system does not take it for a program";
+  if (startResult == kAccessDenied && !OnNoExecMount(path)) return "the system refuses to execute it";
+  return std::nullopt;
 }
 
 std::optional<std::string> ClientLauncherFile::MoveAside(const std::string& path, std::time_t when) {

@@ -36,12 +36,14 @@ bool PathExists(const std::u16string& path) {
   return ::stat(codepage::WideToUtf8(path).c_str(), &info) == 0;
 }
 
-const char* FaultName(ClientLauncherFile::Fault fault) {
-  switch (fault) {
-    case ClientLauncherFile::Fault::Empty: return "it is empty";
-    case ClientLauncherFile::Fault::NotAProgram: return "it is not a program this system can start";
-    case ClientLauncherFile::Fault::NotExecutable: return "it is not executable";
-    default: return "";
+// What a failed WinExec result means, for standard error.
+const char* StartErrorName(UINT result) {
+  switch (result) {
+    case 2: return "the file was not found";
+    case 3: return "a folder on its path was not found";
+    case 5: return "access was denied";
+    case 11: return "it is not a program";
+    default: return "the system gave no reason";
   }
 }
 
@@ -63,6 +65,25 @@ LauncherSettings LauncherSettings::Defaults() {
 
 GameLauncher::GameLauncher(LauncherSettings settings) : m_settings(std::move(settings)) {}
 
+std::optional<GameLauncher::LoginTurn> GameLauncher::BeginLogin(const char* what) {
+  const char* why = m_loginUnderWay ? "another login is being launched"
+                    : m_started     ? "the client launcher has already been started"
+                    : Closing()     ? "the launcher is closing"
+                                    : nullptr;
+  if (why) {
+    std::fprintf(stderr, "%s dropped: %s\n", what, why);
+    return std::nullopt;
+  }
+  return std::optional<LoginTurn>(std::in_place, *this);
+}
+
+bool GameLauncher::Closing() const { return m_abandoned || QuitRequest::IsPosted(); }
+
+void GameLauncher::Abandon() {
+  m_abandoned = true;
+  if (m_download) m_download->Cancel();
+}
+
 void GameLauncher::SetLaunchData(const char16_t* text) {
   m_launchData = WideToNarrow(text).value_or(std::string());
 }
@@ -72,31 +93,41 @@ std::u16string GameLauncher::ClientLauncherPath() const {
 }
 
 void GameLauncher::LaunchGameClient() {
-  // A second login while the first one's download runs (the UI loop serves
-  // events meanwhile) joins nothing: the first one launches or fails.
-  if (m_downloading) {
+  // Callers take a login turn first; this holds for any other caller too.
+  if (m_download) {
     std::fprintf(stderr, "a launch is already fetching the client launcher; this one is dropped\n");
+    return;
+  }
+  if (m_started || Closing()) {
+    std::fprintf(stderr, "the client launcher is not started: the launcher is closing\n");
     return;
   }
   const std::u16string path = ClientLauncherPath();
   if (!PathExists(path) && !Download(path)) return;
+  // The player may have closed the launcher or confirmed the exit while the
+  // download ran (its question opens over it); that wins over the game.
+  if (Closing()) {
+    std::fprintf(stderr, "the client launcher is not started: the launcher was closed during its download\n");
+    return;
+  }
   RunClientLauncher(NarrowToWide(std::string_view(m_launchData)).c_str());
 }
 
 bool GameLauncher::Download(const std::u16string& path) {
-  m_downloading = true;
   std::optional<DownloadFailure> failure;
   {
     BackgroundDownload download(
         LauncherDownload(m_settings.downloadUrl, m_settings.http,
                          ProgramFormats::FromBinfmtDirectory(m_settings.binfmtDirectory)),
         path);
+    m_download = &download;
     failure = download.Wait(m_downloadView);
+    m_download = nullptr;
   }
-  m_downloading = false;
   if (!failure) return true;
-  if (failure->cancelled) {
-    std::fprintf(stderr, "the client launcher download was cancelled\n");
+  if (failure->cancelled || Closing()) {
+    // A player who closes the launcher has nothing more to read.
+    std::fprintf(stderr, "the client launcher download was %s\n", failure->cancelled ? "cancelled" : "abandoned");
   } else {
     MessageBoxW(nullptr, failure->text.c_str(), failure->caption.c_str(), MB_OK | MB_ICONERROR);
   }
@@ -104,23 +135,36 @@ bool GameLauncher::Download(const std::u16string& path) {
 }
 
 void GameLauncher::RunClientLauncher(const char16_t* launchData) {
-  const std::string command =
-      ComposeLaunchCommand(m_settings.programDirectory(), launchData ? launchData : u"");
-  if (WinExec(command.c_str(), SW_SHOW) > 31) {
-    if (m_settings.afterStart) m_settings.afterStart();
+  const std::string path = codepage::WideToUtf8(ClientLauncherPath());
+  const ProgramFormats formats = ProgramFormats::FromBinfmtDirectory(m_settings.binfmtDirectory);
+  // A file that cannot start is not tried: one cut short, say, would start
+  // and crash with no word to the player.
+  std::optional<std::string> fault = ClientLauncherFile::Fault(path, formats);
+  if (fault) {
+    std::fprintf(stderr, "the client launcher %s is not started: %s\n", path.c_str(), fault->c_str());
   } else {
-    MessageBoxW(nullptr, launch_constants::kStartFailedText, launch_constants::kStartFailedCaption, MB_OK);
-    // Judged by the file itself, not by why the start failed: a good file
-    // that failed for another reason (a path the code page cannot write)
-    // stays where it is.
-    const std::string path = codepage::WideToUtf8(ClientLauncherPath());
-    const auto fault =
-        ClientLauncherFile::Inspect(path, ProgramFormats::FromBinfmtDirectory(m_settings.binfmtDirectory));
-    if (fault != ClientLauncherFile::Fault::None) {
-      const auto aside = ClientLauncherFile::MoveAside(path, std::time(nullptr));
-      std::fprintf(stderr, "the client launcher %s cannot start, %s; %s\n", path.c_str(), FaultName(fault),
-                   aside ? ("moved aside to " + *aside).c_str() : "it could not be moved aside");
+    const std::string command =
+        ComposeLaunchCommand(m_settings.programDirectory(), launchData ? launchData : u"");
+    const UINT result = WinExec(command.c_str(), SW_SHOW);
+    if (result > 31) {
+      m_started = true;
+      if (m_settings.afterStart) m_settings.afterStart();
+      PostQuitMessage(launch_constants::kQuitCode);
+      return;
     }
+    std::fprintf(stderr, "the client launcher %s could not be started: %s\n", path.c_str(), StartErrorName(result));
+    // Judged by the file and by what the system said of it, not by every
+    // failure: a good file that failed for another reason (a path the code
+    // page cannot write, a folder whose file system runs no programs) stays.
+    fault = ClientLauncherFile::StartFault(path, formats, result);
+  }
+  MessageBoxW(nullptr, launch_constants::kStartFailedText, launch_constants::kStartFailedCaption, MB_OK);
+  if (fault) {
+    const auto aside = ClientLauncherFile::MoveAside(path, std::time(nullptr));
+    std::fprintf(stderr, "the client launcher %s cannot start because of the file itself; %s\n", path.c_str(),
+                 aside ? ("moved aside to " + *aside).c_str() : "it could not be moved aside");
+  } else {
+    std::fprintf(stderr, "the client launcher %s stays: the fault is not in the file\n", path.c_str());
   }
   PostQuitMessage(launch_constants::kQuitCode);
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "launch/DownloadProgressText.h"
+#include "launch/ProgramImage.h"
 #include "launch/StagedFile.h"
 #include "platform/core/CodePage.h"
 
@@ -82,9 +83,9 @@ DownloadFailure NetworkFailure(const HttpGetResult& result, const std::string& u
   }
 }
 
-DownloadFailure NotAProgram(const std::string& url) {
-  std::fprintf(stderr, "client launcher download from %s: the body is not a program this system can start\n",
-               url.c_str());
+DownloadFailure NotAProgram(const std::string& url, const std::string& why) {
+  std::fprintf(stderr, "client launcher download from %s: the body is not a program this system can start: %s\n",
+               url.c_str(), why.c_str());
   return DownloadBox(u"下载的文件不是本系统可以运行的游戏启动器，可能是下载服务器出错了，请稍后重试。", url);
 }
 
@@ -135,14 +136,19 @@ std::optional<DownloadFailure> LauncherDownload::SaveTo(const std::u16string& ta
         return file.Write(chunk);
       },
       progress);
-  if (notAProgram) return NotAProgram(m_url);
+  if (notAProgram) return NotAProgram(m_url, "its first bytes show no program");
   if (result.outcome == HttpGetResult::Outcome::SinkFailed) return FileFailure(file);
   if (result.outcome != HttpGetResult::Outcome::Complete) return NetworkFailure(result, m_url, m_options.maxBodyBytes);
   if (result.bytes == 0) {
     std::fprintf(stderr, "client launcher download from %s: the body is empty\n", m_url.c_str());
     return DownloadBox(u"下载的游戏启动器是空文件，请稍后重试。", m_url);
   }
-  if (!head.Passed()) return NotAProgram(m_url);
+  if (!head.Passed()) return NotAProgram(m_url, "its bytes show no program");
+  // The whole body, read back from the disk as the system will read it: a
+  // program for another machine, one cut short or one whose interpreter is
+  // missing would fail every later start.
+  if (!file.Flush()) return FileFailure(file);
+  if (const auto refusal = ProgramImage::Refusal(file.Descriptor(), m_formats)) return NotAProgram(m_url, *refusal);
   if (!file.Commit(0755)) return FileFailure(file);
   return std::nullopt;
 }

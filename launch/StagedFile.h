@@ -27,6 +27,11 @@ class StagedFile {
   // Small pieces are gathered in memory and written in large blocks, so a
   // write error may show only on a later Write or on Commit.
   bool Write(std::string_view bytes);
+  // Writes out what is gathered, so that the whole file can be read back
+  // through Descriptor() before it is committed.
+  bool Flush() { return WritePending(); }
+  // The staged file, open for reading and writing, while it is open.
+  int Descriptor() const { return m_fd.Get(); }
   // Writes what is gathered, flushes the data to disk, gives it the mode, and
   // renames it onto the final path.
   bool Commit(unsigned mode);

@@ -12,6 +12,10 @@ LoginResultProcessor::LoginResultProcessor(GameLauncher& launcher, std::string l
     : m_launcher(launcher), m_logPath(std::move(logPath)) {}
 
 void LoginResultProcessor::Process(const std::u16string& text) {
+  // A login that arrives while another is launched changes nothing, not
+  // even the log: the launch under way must find what it was given.
+  const auto turn = m_launcher.BeginLogin("AppLogin");
+  if (!turn) return;
   const std::optional<LoginResult> result = LogAndRead(text);
   if (!result || !CheckRepresentable(*result)) return;
   m_launcher.SetLaunchData(result->LaunchText().c_str());

@@ -18,7 +18,8 @@ inline constexpr char16_t kLoginNotRepresentableCaption[] = u"【启动失败】
 // launch data, starts the game launch, and undoes the page's link
 // connections. Text that is not a JSON object is logged and nothing else
 // happens. A login the code page cannot hold is logged, shown in a box and
-// not launched.
+// not launched. A login that comes while another is under way, or once the
+// launcher has started the game or is closing, is dropped untouched.
 class LoginResultProcessor {
  public:
   LoginResultProcessor(GameLauncher& launcher, std::string logPath);

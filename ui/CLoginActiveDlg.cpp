@@ -92,6 +92,8 @@ void CLoginActiveDlg::OnNavigateComplete2(const std::u16string& url) {
   if (!m_browser.IsWindowVisible()) m_browser.ShowWindow(SW_SHOWNORMAL);
   m_loader.OnCommitted(url);
   if (navigation_markers::IsCodeCallback(url) && IsOfLoginSite(url)) {
+    const auto turn = m_launcher.BeginLogin("the code callback");
+    if (!turn) return;
     m_launcher.SetLaunchData(url.c_str());
     m_launcher.LaunchGameClient();
     UnadviseAnchorSinks();

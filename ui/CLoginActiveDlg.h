@@ -38,8 +38,6 @@ class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents
   void ProcessLoginResult(std::u16string text) override;
   // Undoes the page's link connections and forgets them.
   void UnadviseAnchorSinks();
-  // Stops a download of the client launcher that is on the screen.
-  void CancelDownload() { m_downloadPanel.OnCancelClicked(); }
 
   // Every navigation proceeds.
   void OnBeforeNavigate2(const std::u16string& url) override;

@@ -2,6 +2,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "launch/GameLauncher.h"
 #include "login/CImpIDispatch.h"
 #include "ui/CLoginActiveDlg.h"
 
@@ -96,8 +97,9 @@ void CLoginDlg::OnShowWindow(BOOL show, UINT) {
 }
 
 void CLoginDlg::OnClose() {
-  // A download on its way would keep the closed window's loop waiting for it.
-  if (m_pLoginPage) m_pLoginPage->CancelDownload();
+  // A download on its way would keep the closed window's loop waiting for
+  // it, and must not start the game once the player has closed the launcher.
+  m_launcher.Abandon();
   EndDialog(IDOK);
 }
 

@@ -184,6 +184,78 @@ TEST(Download, CancelStopsTheDownloadStartsNothingAndGivesThePageBack) {
       << "nothing downloaded, nothing left behind";
 }
 
+// The exit question, opened over a download that then completes: the
+// player's 确定 ends the launcher with 16, and the game does not start.
+TEST(Download, AnExitConfirmedWhileTheDownloadCompletesStartsNothing) {
+  PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin))}},
+                   .downloadBody = RecorderOfSize(6 << 20),
+                   .downloadBytesPerSecond = 2 << 20});
+  LauncherRun run({});
+  run.Start();
+  ASSERT_TRUE(guitest::WaitFor([&] { return PanelShown(run); }, 20s)) << "the progress panel appears";
+  ASSERT_TRUE(run.PointAt(player_view::kCloseX, player_view::kCloseY));
+  ASSERT_TRUE(run.probe.Click());
+  const auto question = run.WaitForOtherWindow(256, 110);
+  ASSERT_TRUE(question) << "the exit question opens over the download";
+  const std::string client = run.folder / "quelto_vmr_launch.exe";
+  ASSERT_TRUE(guitest::WaitFor([&] { return std::filesystem::exists(client); }, 20s))
+      << "the download completes while the question is open";
+  run.Shoot("exit-question-over-a-completed-download");
+  const auto place = run.probe.Geometry(*question);
+  ASSERT_TRUE(place);
+  ASSERT_TRUE(run.probe.MouseMove(place->x + 40 + 30, place->y + 72 + 13));
+  ASSERT_TRUE(run.probe.Click());
+
+  ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
+  EXPECT_FALSE(std::filesystem::exists(run.folder / "argv.rec")) << "the client launcher was not started";
+  std::string errors;
+  ReadWholeFile(run.folder / "launcher.err", errors);
+  EXPECT_NE(errors.find("not started: the launcher was closed during its download"), std::string::npos) << errors;
+}
+
+// The window manager's close at the very start of a download, before its
+// panel shows: the launcher ends, and nothing is downloaded or started.
+TEST(Download, ClosingTheWindowAsTheDownloadStartsEndsItAndStartsNothing) {
+  PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin))}},
+                   .downloadBody = RecorderOfSize(32 << 20),
+                   .downloadBytesPerSecond = 100 << 10});
+  LauncherRun run({.windowManager = guitest::WindowManager::Openbox});
+  const auto before = FolderEntries(run.folder.Path());
+  run.Start();
+  ASSERT_TRUE(guitest::WaitFor([&] { return site.Asked(kRemoteLauncher); }, 20s, 5ms));
+  const auto asked = Clock::now();
+  ASSERT_TRUE(run.probe.AskWindowManagerToClose(run.mainWindow));
+  std::printf("closed %lld ms after the download was asked for\n", Milliseconds(Clock::now() - asked));
+
+  ASSERT_EQ(run.WaitForExit(), std::optional<int>(0));
+  EXPECT_EQ(NewEntries(before, run.folder.Path()), std::set<std::string>{"log.txt"})
+      << "nothing downloaded, started or left behind";
+}
+
+// Logins that arrive while the first one's download runs (here the login
+// site's callback page, reached in two more frames) change nothing: the
+// client launcher starts once, with the first login's data.
+TEST(Download, FurtherLoginsDuringTheDownloadChangeNothing) {
+  const std::string first = "/dembo/codeCallback.htm?code=FIRST";
+  PlayedSite site(
+      {.pages = {{"/micro/", "<!doctype html><script>location.replace('" + first + "');</script>"},
+                 {"/dembo/codeCallback.htm",
+                  "<!doctype html><body>code<iframe src='/dembo/codeCallback.htm?code=SECOND'></iframe>"
+                  "<iframe src='/dembo/codeCallback.htm?code=THIRD'></iframe></body>"}},
+       .downloadBody = RecorderOfSize(4 << 20),
+       .downloadBytesPerSecond = 2 << 20});
+  LauncherRun run({});
+  run.Start();
+  ASSERT_TRUE(guitest::WaitFor([&] { return site.TimesAsked("/dembo/codeCallback.htm") >= 3; }, 20s))
+      << "the frames reach the callback during the download";
+  ASSERT_EQ(run.launcher->WaitForExit(30s), std::optional<int>(16));
+
+  const auto argv = DownloadedClientLauncherArgv(run);
+  ASSERT_TRUE(argv);
+  EXPECT_EQ(argv->back(), ",id^" + std::string(kSiteOrigin) + first + ",auth_key^");
+  EXPECT_EQ(site.TimesAsked(kRemoteLauncher), 1u);
+}
+
 // What the download server does wrong, and the box the player then meets.
 struct BadServer {
   const char* screenshot;
@@ -240,6 +312,20 @@ INSTANTIATE_TEST_SUITE_P(
                                                     const std::string head = ElfBody(1000);
                                                     return sink.write(head.data(), head.size());
                                                   });
+                  },
+                  "【下载失败】"},
+        BadServer{"download-for-another-machine",
+                  [](const httplib::Request&, httplib::Response& response) {
+                    std::string program = RecorderOfSize(0);
+                    program[18] = static_cast<char>(183);  // e_machine: AArch64
+                    program[19] = 0;
+                    response.set_content(program, "application/octet-stream");
+                  },
+                  "【下载失败】"},
+        BadServer{"download-cut-short",
+                  [](const httplib::Request&, httplib::Response& response) {
+                    // Whole by its announced length, but only the program's first kilobyte.
+                    response.set_content(RecorderOfSize(0).substr(0, 1000), "application/octet-stream");
                   },
                   "【下载失败】"}),
     [](const ::testing::TestParamInfo<BadServer>& info) {

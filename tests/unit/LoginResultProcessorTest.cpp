@@ -26,7 +26,7 @@ class LoginResultProcessorTest : public ::testing::Test {
  protected:
   LoginResultProcessorTest() {
     fs::copy_file(ARGV_RECORDER_PATH, temp / "quelto_vmr_launch.exe");
-    LauncherSettings settings = LauncherSettings::Defaults();
+    settings = LauncherSettings::Defaults();
     // The test's thread keeps its priority for the tests after this one.
     settings.afterStart = nullptr;
     settings.programDirectory = [this] { return std::u16string(temp.Path().begin(), temp.Path().end()); };
@@ -43,12 +43,14 @@ class LoginResultProcessorTest : public ::testing::Test {
     QuitRequest::Reset();
   }
 
-  // Processes one login. When that started the client launcher, waits for
-  // its record, keeps it in lastArgv and removes it, so that every started
-  // child has finished before the next call and before the directory goes.
+  // Processes one login, as the first of a fresh run of the program. When
+  // that started the client launcher, waits for its record, keeps it in
+  // lastArgv and removes it, so that every started child has finished
+  // before the next call and before the directory goes.
   void Process(const std::u16string& text, const std::string& logPath = "") {
     const std::size_t boxesBefore = boxes.size();
     QuitRequest::Reset();
+    launcher.emplace(settings);
     LoginResultProcessor processor(*launcher, logPath.empty() ? LogPath() : logPath);
     processor.SetUnadviseAnchorSinks([this] { ++unadvised; });
     processor.Process(text);
@@ -66,6 +68,7 @@ class LoginResultProcessorTest : public ::testing::Test {
   }
 
   TempDir temp;
+  LauncherSettings settings;
   std::optional<GameLauncher> launcher;
   MessageBoxHandler previousHandler;
   std::vector<std::u16string> boxes;
@@ -219,6 +222,26 @@ TEST_F(LoginResultProcessorTest, AHugeLoginFailsToStartVisiblyAndStillQuits) {
   EXPECT_EQ(boxes, (std::vector<std::u16string>{u"启动游戏失败，请重新启动！"}));
   EXPECT_TRUE(QuitRequest::IsPosted());
   EXPECT_EQ(launcher->LaunchData().size(), 2 + 10 * 1024 * 1024 + 3u);
+}
+
+// A login that arrives while another is under way (its boxes, like its
+// download, let page script and browser events run) changes nothing: not
+// the log, not the launch data, not the start.
+TEST_F(LoginResultProcessorTest, ALoginWhileAnotherIsUnderWayChangesNothing) {
+  // Too long to pass to a program: the first login's start fails with a box.
+  const std::u16string first = u"{\"uid\":\"1\",\"token\":\"" + std::u16string(10 * 1024 * 1024, u't') + u"\"}";
+  SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    LoginResultProcessor(*launcher, LogPath()).Process(u"{\"uid\":\"SECOND\",\"token\":\"t2\"}");
+    return IDOK;
+  });
+
+  Process(first);
+
+  EXPECT_EQ(boxes, (std::vector<std::u16string>{u"启动游戏失败，请重新启动！"})) << "the second login started nothing";
+  EXPECT_EQ(Log(), std::string(first.begin(), first.end()) + "\r\n" + std::string(10 * 1024 * 1024, 't') + "&&&\r\n");
+  EXPECT_EQ(launcher->LaunchData(), "1," + std::string(10 * 1024 * 1024, 't') + "&&&");
+  EXPECT_FALSE(fs::exists(temp / "argv.rec"));
 }
 
 TEST(LoginLog, ConcurrentWritersNeverInterleaveLines) {

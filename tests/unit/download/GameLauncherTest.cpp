@@ -1,6 +1,8 @@
 // The launch of the client launcher end to end: a real program directory, a
 // real local download server, and the argument recorder as the started child.
+#include <elf.h>
 #include <glib.h>
+#include <link.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <chrono>
@@ -23,10 +26,13 @@
 
 #include "launch/DownloadView.h"
 #include "launch/GameLauncher.h"
+#include "launch/ProgramImage.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/GSourcePtr.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/QuitRequest.h"
 #include "tests/support/ArgvRecord.h"
+#include "tests/support/MainLoopRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 #include "tests/unit/download/LocalHttpServer.h"
@@ -48,6 +54,13 @@ std::string RecorderBytes() {
 
 void InstallRecorderAsClientLauncher(const std::string& programDir) {
   fs::copy_file(ARGV_RECORDER_PATH, programDir + "/" + kClientLauncher);
+}
+
+// The program's bytes, marked as built for a machine this one is not.
+std::string ForAnotherMachine(std::string image) {
+  const std::uint16_t machine = EM_AARCH64 == ProgramImage::Machine::Native().machine ? EM_X86_64 : EM_AARCH64;
+  std::memcpy(image.data() + offsetof(ElfW(Ehdr), e_machine), &machine, sizeof machine);
+  return image;
 }
 
 std::set<std::string> Entries(const std::string& dir) {
@@ -157,6 +170,8 @@ class GameLauncherTest : public testing::Test {
 
   static void Launch(const std::string& programDir, std::string url, const char16_t* launchData,
                      DownloadView* view = nullptr) {
+    // Each launch is a run of the program of its own.
+    QuitRequest::Reset();
     GameLauncher launcher(Settings(programDir, std::move(url)));
     launcher.SetDownloadView(view);
     launcher.SetLaunchData(launchData);
@@ -194,6 +209,7 @@ TEST_F(GameLauncherTest, StepsAsideOnlyForAClientLauncherThatStarted) {
   auto launch = [&] {
     LauncherSettings settings = Settings(dir, ProgramUrlOn(server.Port()));
     settings.afterStart = [&stepsAside] { ++stepsAside; };
+    QuitRequest::Reset();
     GameLauncher launcher(settings);
     launcher.SetLaunchData(u"uid,tok");
     launcher.LaunchGameClient();
@@ -555,6 +571,111 @@ TEST_F(GameLauncherTest, CancellingOrQuittingStopsTheDownloadStartsNothingAndSho
   }
 }
 
+TEST_F(GameLauncherTest, OneLoginAtATimeAndNoneOnceTheGameHasStarted) {
+  const std::string dir = m_programDir.Path();
+  // About a second of download, long enough to be shown.
+  const LocalHttpServer server(
+      [](httplib::Server& s) { ServeThrottled(s, kRemotePath, RecorderBytes() + std::string(1 << 20, '\0'), 1 << 20); });
+  LauncherSettings settings = Settings(dir, "http://127.0.0.1:1/refused");
+  GameLauncher launcher(settings);
+
+  // A login whose download fails ends; the next one may run.
+  {
+    const auto turn = launcher.BeginLogin("a login that fails");
+    ASSERT_TRUE(turn);
+    EXPECT_FALSE(launcher.BeginLogin("a login during it"));
+    launcher.LaunchGameClient();
+  }
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_TRUE(launcher.BeginLogin("the next login"));
+
+  settings.downloadUrl = ProgramUrlOn(server.Port());
+  GameLauncher working(settings);
+  RecordingView view;
+  working.SetDownloadView(&view);
+  std::vector<bool> admitted;
+  view.onUpdate = [&](RecordingView& v) {
+    if (v.updates.size() == 1) admitted.push_back(working.BeginLogin("a second login").has_value());
+  };
+  {
+    const auto turn = working.BeginLogin("the first login");
+    ASSERT_TRUE(turn);
+    working.SetLaunchData(u"FIRST,tok");
+    working.LaunchGameClient();
+  }
+
+  EXPECT_EQ(admitted, std::vector<bool>{false}) << "a login during the download is turned away";
+  EXPECT_EQ(WaitForArgvRecord(dir), (std::vector<std::string>{dir + "/" + kClientLauncher, ",id^FIRST,auth_key^tok"}));
+  ExpectQuit16();
+  // Calls that reach the loop before it ends find the game started.
+  QuitRequest::Reset();
+  EXPECT_FALSE(working.BeginLogin("a late login"));
+}
+
+TEST_F(GameLauncherTest, ClosingTheLauncherWinsOverTheDownloadWhateverItsTiming) {
+  const LocalHttpServer server(
+      [](httplib::Server& s) { ServeThrottled(s, kRemotePath, RecorderBytes() + std::string(1 << 20, '\0'), 2 << 20); });
+  const RawSocketServer silent(std::nullopt);
+  // The player's close, while the exit question's own loop serves the UI
+  // until the download has put the file in place.
+  const auto closeOnceInPlace = [](GameLauncher& launcher, const std::string& dir, bool confirmedExit) {
+    EXPECT_TRUE(RunLoopUntil([&] { return fs::exists(dir + "/" + kClientLauncher); }, std::chrono::seconds(20)));
+    if (confirmedExit) {
+      PostQuitMessage(16);
+    } else {
+      launcher.Abandon();
+    }
+  };
+  const struct {
+    const char* name;
+    std::string url;
+    bool confirmedExit;
+    bool completes;
+  } cases[] = {
+      {"the window closed before the download is shown", silent.Url(kRemotePath), false, false},
+      {"the exit confirmed while the download completes", ProgramUrlOn(server.Port()), true, true},
+      {"the window closed while the download completes", ProgramUrlOn(server.Port()), false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuitRequest::Reset();
+    m_boxes.clear();
+    const TempDir programDir;
+    int started = 0;
+    LauncherSettings settings = Settings(programDir.Path(), c.url);
+    settings.afterStart = [&started] { ++started; };
+    GameLauncher launcher(settings);
+    RecordingView view;
+    launcher.SetDownloadView(&view);
+    GSourcePtr earlyClose;
+    if (c.completes) {
+      view.onUpdate = [&](RecordingView& v) {
+        if (v.updates.size() == 1) closeOnceInPlace(launcher, programDir.Path(), c.confirmedExit);
+      };
+    } else {
+      earlyClose.reset(g_timeout_source_new(50));
+      g_source_set_callback(earlyClose.get(), +[](gpointer data) -> gboolean {
+        static_cast<GameLauncher*>(data)->Abandon();
+        return G_SOURCE_REMOVE;
+      }, &launcher, nullptr);
+      g_source_attach(earlyClose.get(), nullptr);
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    {
+      const auto turn = launcher.BeginLogin("the login");
+      ASSERT_TRUE(turn);
+      launcher.SetLaunchData(u"uid,tok");
+      launcher.LaunchGameClient();
+    }
+
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(c.completes ? 20 : 2));
+    EXPECT_EQ(started, 0) << "nothing starts";
+    EXPECT_TRUE(m_boxes.empty()) << "a closing launcher shows no box";
+    EXPECT_EQ(QuitRequest::IsPosted(), c.confirmedExit);
+    EXPECT_FALSE(launcher.BeginLogin("a login after the close"));
+  }
+}
+
 TEST_F(GameLauncherTest, AClientLauncherThatCannotStartBecauseOfWhatItIsIsMovedAsideAndFetchedAgain) {
   const struct {
     const char* name;
@@ -564,6 +685,11 @@ TEST_F(GameLauncherTest, AClientLauncherThatCannotStartBecauseOfWhatItIsIsMovedA
       {"empty", "", 0755},
       {"an error page saved by an older launcher", "<html><body>502 Bad Gateway</body></html>", 0755},
       {"a program without the right to run", RecorderBytes(), 0644},
+      {"a script whose interpreter is missing", "#!/nonexistent/interpreter\n", 0755},
+      {"a program for another machine", ForAnotherMachine(RecorderBytes()), 0755},
+      // Starts, and crashes at once, when it is not checked first.
+      {"a program cut short", RecorderBytes().substr(0, 1000), 0755},
+      {"the ELF magic, then junk", std::string("\x7f" "ELF", 4) + std::string(3000, '\x11'), 0755},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -597,11 +723,14 @@ TEST_F(GameLauncherTest, AClientLauncherThatCannotStartBecauseOfWhatItIsIsMovedA
 }
 
 TEST_F(GameLauncherTest, AGoodClientLauncherThatFailsToStartForAnotherReasonStays) {
-  const std::string dir = m_programDir.Path();
-  const std::string target = dir + "/" + kClientLauncher;
-  // A program by every sign, whose interpreter is missing.
-  WriteWholeFile(target, "#!/nonexistent/interpreter\n");
-  fs::permissions(target, fs::perms(0755));
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+  // A folder whose file system runs no programs: the system refuses the
+  // start (access denied) although the program itself is sound.
+  const std::string dir = m_programDir / "noexec";
+  fs::create_directory(dir);
+  const ScopedTmpfs noExec(dir, "size=8m", MS_NOEXEC);
+  if (!noExec.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << noExec.Error();
+  InstallRecorderAsClientLauncher(dir);
 
   Launch(dir, "http://127.0.0.1:1/unused", u"uid,tok");
 

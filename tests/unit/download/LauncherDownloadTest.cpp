@@ -1,9 +1,12 @@
 // The download on its own: what lands in the file, where redirects may lead,
 // and which path a file error names.
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -38,13 +41,18 @@ HttpGetOptions TestOptions() {
   return options;
 }
 
-// A program's bytes: the ELF magic, then bytes of every value, NULs and line
-// ends included, in no regular pattern.
+// A program's bytes: the headers of an ELF image, then bytes of every value,
+// NULs and line ends included, in no regular pattern.
 std::string BinaryBody(std::size_t size) {
   std::mt19937 random(20240611);
   std::string body = ElfBody(size);
-  for (std::size_t i = 4; i < size; ++i) body[i] = static_cast<char>(random());
+  for (std::size_t i = ElfHeadersSize(); i < size; ++i) body[i] = static_cast<char>(random());
   return body;
+}
+
+std::string ForMachine(std::string image, std::uint16_t machine) {
+  std::memcpy(image.data() + offsetof(ElfW(Ehdr), e_machine), &machine, sizeof machine);
+  return image;
 }
 
 void ServeAt(httplib::Server& server, const std::string& path, const std::string& body) {
@@ -180,6 +188,11 @@ TEST(LauncherDownload, CommitsOnlyABodyThatIsAProgramThisSystemCanStart) {
        {},
        false},
       {"the first three bytes of an ELF magic", "\x7f" "EL", "", {}, false},
+      {"ELF magic, then junk", std::string("\x7f" "ELF", 4) + std::string(5000, 'x'), "", {}, false},
+      {"ELF image for another machine", ForMachine(ElfBody(70000), EM_AARCH64), "", {}, false},
+      {"ELF image cut short, its length announced as whole", ElfBody(70000).substr(0, ElfHeadersSize() - 1), "", {},
+       false},
+      {"script whose interpreter is missing", "#!/nonexistent\necho started\n", "", {}, false},
   };
   for (const BodyCase& c : cases) {
     SCOPED_TRACE(c.name);

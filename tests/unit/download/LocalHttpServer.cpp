@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <link.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -178,9 +180,30 @@ std::string TruncatedResponse(std::size_t declaredLength, std::size_t sentLength
          std::to_string(declaredLength) + "\r\nConnection: close\r\n\r\n" + ElfBody(sentLength);
 }
 
+std::size_t ElfHeadersSize() { return sizeof(ElfW(Ehdr)) + sizeof(ElfW(Phdr)); }
+
 std::string ElfBody(std::size_t size, char filler) {
-  std::string body = std::string("\x7f" "ELF", 4) + std::string(size > 4 ? size - 4 : 0, filler);
-  body.resize(size);
+  // This test program's own header gives the machine's class, byte order
+  // and machine; the rest is made to describe the smallest image.
+  ElfW(Ehdr) header{};
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  if (!self.read(reinterpret_cast<char*>(&header), sizeof header)) throw std::runtime_error("cannot read own header");
+  header.e_type = ET_EXEC;
+  header.e_phoff = sizeof header;
+  header.e_phentsize = sizeof(ElfW(Phdr));
+  header.e_phnum = 1;
+  header.e_shoff = 0;
+  header.e_shentsize = 0;
+  header.e_shnum = 0;
+  header.e_shstrndx = 0;
+  ElfW(Phdr) load{};
+  load.p_type = PT_LOAD;
+  load.p_flags = PF_R | PF_X;
+  load.p_filesz = load.p_memsz = ElfHeadersSize();
+  load.p_align = 4096;
+  std::string body(reinterpret_cast<const char*>(&header), sizeof header);
+  body.append(reinterpret_cast<const char*>(&load), sizeof load);
+  body.resize(size, filler);
   return body;
 }
 

@@ -85,5 +85,9 @@ std::string TruncatedResponse(std::size_t declaredLength, std::size_t sentLength
 void ServeThrottled(httplib::Server& server, const std::string& path, std::string body, std::size_t bytesPerSecond,
                     bool announceLength = true);
 
-// size bytes that begin like a program (an ELF image's magic), the rest filler.
+// size bytes that begin with a program this machine can start by its
+// headers (an ELF header of this machine and one segment loading the
+// headers themselves), the rest filler; a shorter size cuts the headers.
 std::string ElfBody(std::size_t size, char filler = 'x');
+// How many leading bytes of ElfBody are its headers.
+std::size_t ElfHeadersSize();
