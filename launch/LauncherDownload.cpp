@@ -39,13 +39,28 @@ std::u16string FileErrorReason(int error) {
   }
 }
 
+// What the player can do about a file error, when there is something to do.
+std::u16string FileErrorHint(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      // The launcher keeps its client launcher in its own folder; a folder
+      // installed for all users, or on a read-only disk, cannot take it.
+      return u"\n请把登录器所在的文件夹移动到您可以写入的位置（例如您的主目录），再从那里启动登录器。";
+    case ENOSPC:
+    case EDQUOT: return u"\n请清理磁盘空间后重试。";
+    default: return u"";
+  }
+}
+
 // Names the file the player knows: the staged file has a made-up name and is
 // already gone when the box appears, so its name would point nowhere.
 DownloadFailure FileFailure(const StagedFile& file) {
   std::fprintf(stderr, "client launcher download: cannot save %s: %s\n", file.FinalPath().c_str(),
                std::strerror(file.Error()));
   return {kFileCaption, u"无法保存游戏启动器文件 " + Wide(file.FinalPath()) + u"：" +
-                            FileErrorReason(file.Error()) + u"。"};
+                            FileErrorReason(file.Error()) + u"。" + FileErrorHint(file.Error())};
 }
 
 DownloadFailure DownloadBox(const std::u16string& sentence, const std::string& url) {

@@ -388,6 +388,7 @@ TEST_F(GameLauncherTest, UnwritableProgramDirectoryShowsTheFileErrorAndLeavesNot
   EXPECT_EQ(m_boxes[0].caption, kFileCaption);
   EXPECT_TRUE(Contains(m_boxes[0].text, Wide(dir + "/" + kClientLauncher))) << codepage::WideToUtf8(m_boxes[0].text);
   EXPECT_TRUE(Contains(m_boxes[0].text, reason)) << codepage::WideToUtf8(m_boxes[0].text);
+  EXPECT_TRUE(Contains(m_boxes[0].text, u"请把登录器所在的文件夹移动到您可以写入的位置")) << "says what to do";
   EXPECT_TRUE(Entries(dir).empty());
   EXPECT_FALSE(QuitRequest::IsPosted());
 }
