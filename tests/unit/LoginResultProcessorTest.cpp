@@ -206,9 +206,13 @@ TEST_F(LoginResultProcessorTest, StoresEveryLineFeedAsCrLfAndKeepsCallsInOrder) 
 }
 
 TEST_F(LoginResultProcessorTest, LaunchesEvenWhenTheLogCannotBeWritten) {
-  Process(u"{\"uid\":\"1\",\"token\":\"t\"}", temp / "no-such-dir/log.txt");
-  EXPECT_TRUE(lastArgv);
-  EXPECT_TRUE(QuitRequest::IsPosted());
+  // One that cannot be opened, and one that takes no bytes (a full disk).
+  fs::create_symlink("/dev/full", temp / "full-log.txt");
+  for (const std::string& log : {temp / "no-such-dir/log.txt", temp / "full-log.txt"}) {
+    Process(u"{\"uid\":\"1\",\"token\":\"t\"}", log);
+    EXPECT_TRUE(lastArgv) << log;
+    EXPECT_TRUE(QuitRequest::IsPosted()) << log;
+  }
   EXPECT_FALSE(fs::exists(temp / "no-such-dir"));
 }
 
