@@ -120,18 +120,6 @@ void CLoginActiveDlg::OnDocumentComplete(const std::u16string& url) {
 
 void CLoginActiveDlg::OnAnchorClick(std::uint32_t) {}
 
-LRESULT CLoginActiveDlg::OnNcHitTest(CPoint point) {
-  m_pMainWnd->m_bMoveLeader = FALSE;
-  return DefaultHitTest(point) == HTCLIENT ? HTCAPTION : HTNOWHERE;
-}
-
-void CLoginActiveDlg::OnMove(int x, int y) {
-  if (!IsWindow() || m_pMainWnd->m_bMoveLeader || !m_pMainWnd->IsWindow()) return;
-  CRect main;
-  m_pMainWnd->GetWindowRect(&main);
-  m_pMainWnd->MoveWindow(x, y, main.Width(), main.Height());
-}
-
 void CLoginActiveDlg::OnChildClicked(int id) {
   if (id == kMinimize) {
     m_pMainWnd->ShowWindow(SW_MINIMIZE);
