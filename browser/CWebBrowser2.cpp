@@ -8,8 +8,8 @@
 #include "browser/bridge/BridgeServer.h"
 #include "browser/bridge/ExternalDispatcher.h"
 #include "launch/SiteConfig.h"
-#include "launch/TextUtil.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/ExecutablePath.h"
 #include "platform/core/MessageBox.h"
 #include "platform/gui/UiScale.h"
 
@@ -29,8 +29,9 @@ BOOL CWebBrowser2::Create(std::unique_ptr<CCustomControlSite> site, DWORD style,
   m_site = std::move(site);
   WebViewEngine* engine = WebViewModule::Engine();
   if (!engine) {
-    const std::u16string text = u"无法加载浏览器组件，登录页面无法显示。\n" + codepage::Utf8ToWide(WebViewModule::Error());
-    MessageBoxW(nullptr, text.c_str(), u"【启动失败】", MB_OK | MB_ICONERROR);
+    // The hosting dialog tells the player in the browser's place; the
+    // technical reason goes here.
+    std::fprintf(stderr, "the browser cannot be made: %s\n", WebViewModule::Error().c_str());
     return FALSE;
   }
   DOCHOSTUIINFO info{sizeof(DOCHOSTUIINFO), 0, 0};
@@ -48,7 +49,7 @@ BOOL CWebBrowser2::Create(std::unique_ptr<CCustomControlSite> site, DWORD style,
   m_bridge = std::make_unique<BridgeServer>(
       [dispatcher](const bridge::Request& request) { return dispatcher.Serve(request); });
   if (m_bridge->IsListening()) {
-    options.extensionDirectory = codepage::WideToUtf8(GetProgramDirectory()) + "/" + kExtensionFolder;
+    options.extensionDirectory = ExecutableDirectory() + "/" + kExtensionFolder;
     options.bridgeSocket = m_bridge->SocketPath();
     options.externalOrigin = std::string("http://") + site_config::kLoginSiteHost;
   } else {

@@ -2,8 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "launch/TextUtil.h"
-#include "platform/core/CodePage.h"
+#include "platform/core/ExecutablePath.h"
 
 namespace {
 
@@ -14,7 +13,9 @@ struct Loaded {
 
 Loaded Load() {
   Loaded loaded;
-  const std::string path = codepage::WideToUtf8(GetProgramDirectory()) + "/" + WebViewModule::kFileName;
+  // The module's real path: the launch's program directory turns a "\" of
+  // a folder's name into "/", which would name another folder.
+  const std::string path = ExecutableDirectory() + "/" + WebViewModule::kFileName;
   // Kept loaded until the process ends: the engine's widgets and threads use it.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {

@@ -60,6 +60,14 @@ BOOL CLoginActiveDlg::OnInitDialog() {
 void CLoginActiveDlg::StartBrowser() {
   if (!IsWindow() || m_browser.IsWindow()) return;
   BindControl(kBrowser, m_browser);
+  const int middle = (kBrowserPlace.top + kBrowserPlace.bottom) / 2;
+  const CRect signPlace(kBrowserPlace.left, middle - 12, kBrowserPlace.right, middle + 12);
+  if (!m_browser.IsWindow()) {
+    // No page can come without a browser (its engine module is missing or
+    // broken): nothing is loaded, and the sign says so for good.
+    m_loader.CreateNoBrowserSign(this, kLoadingSign, signPlace);
+    return;
+  }
   m_browser.MoveWindow(kBrowserPlace);
   m_loader.Start();
   // Shown when the first navigation has completed.
@@ -68,8 +76,7 @@ void CLoginActiveDlg::StartBrowser() {
   // made once the skin is on the screen and the page is on its way: its
   // text is the first the launcher lays out, and loading the fonts for it
   // cost the first frame some 7 ms.
-  const int middle = (kBrowserPlace.top + kBrowserPlace.bottom) / 2;
-  m_loader.CreateLoadingSign(this, kLoadingSign, CRect(kBrowserPlace.left, middle - 12, kBrowserPlace.right, middle + 12));
+  m_loader.CreateLoadingSign(this, kLoadingSign, signPlace);
 }
 
 void CLoginActiveDlg::ProcessLoginResult(std::u16string text) {
@@ -114,18 +121,6 @@ void CLoginActiveDlg::OnDocumentComplete(const std::u16string& url) {
 }
 
 void CLoginActiveDlg::OnAnchorClick(std::uint32_t) {}
-
-LRESULT CLoginActiveDlg::OnNcHitTest(CPoint point) {
-  m_pMainWnd->m_bMoveLeader = FALSE;
-  return DefaultHitTest(point) == HTCLIENT ? HTCAPTION : HTNOWHERE;
-}
-
-void CLoginActiveDlg::OnMove(int x, int y) {
-  if (!IsWindow() || m_pMainWnd->m_bMoveLeader || !m_pMainWnd->IsWindow()) return;
-  CRect main;
-  m_pMainWnd->GetWindowRect(&main);
-  m_pMainWnd->MoveWindow(x, y, main.Width(), main.Height());
-}
 
 void CLoginActiveDlg::OnChildClicked(int id) {
   if (id == kMinimize) {

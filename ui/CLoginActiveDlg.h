@@ -18,7 +18,8 @@ class GameLauncher;
 // The window in which the player signs in, laid exactly over the main
 // window: the browser showing the login site and the minimise and close
 // buttons. Everything else of it is transparent and lets the pointer through
-// to the main window.
+// to the main window, which also moves it: it is a layer of the main
+// window's toplevel, so it has no hit test or move handler of its own.
 class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents {
  public:
   static constexpr COLORREF kKeyColor = 0x0000FFFF;
@@ -62,8 +63,6 @@ class CLoginActiveDlg : public CDialogEx, public LoginPage, public BrowserEvents
   void OnOK() override {}
   void OnCancel() override {}
   void OnClose() override {}
-  LRESULT OnNcHitTest(CPoint point) override;
-  void OnMove(int x, int y) override;
   void OnChildClicked(int id) override;
 
  private:

@@ -80,16 +80,8 @@ void CLoginDlg::SetIconFromResources() {
 }
 
 LRESULT CLoginDlg::OnNcHitTest(CPoint point) {
-  m_bMoveLeader = TRUE;
   const LRESULT hit = DefaultHitTest(point);
   return hit == HTCLIENT ? HTCAPTION : hit;
-}
-
-void CLoginDlg::OnMove(int x, int y) {
-  if (!IsWindow() || !m_bMoveLeader || !m_pLoginPage || !m_pLoginPage->IsWindow()) return;
-  CRect page;
-  m_pLoginPage->GetWindowRect(&page);
-  m_pLoginPage->MoveWindow(x, y, page.Width(), page.Height());
 }
 
 void CLoginDlg::OnShowWindow(BOOL show, UINT) {

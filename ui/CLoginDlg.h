@@ -11,7 +11,14 @@ class GameLauncher;
 
 // The main launcher window: borderless, drawn with per-pixel alpha from the
 // skin, with the login page laid exactly over it. Dragged by any visible
-// pixel of the skin; the two windows move together.
+// pixel of the skin.
+//
+// The login page is a layer of this window's toplevel, not a window of its
+// own: it moves with this window because it is part of it. So there is no
+// move leader and no handler that moves one window after the other. The
+// page's transparent surface takes no pointer events at all (they reach
+// this window's hit test, as a colour key passes them to the window
+// beneath), and nothing moves the layer within its owner.
 class CLoginDlg : public CDialogEx {
  public:
   static constexpr int IDD = 102;
@@ -20,16 +27,14 @@ class CLoginDlg : public CDialogEx {
   CLoginDlg(CImpIDispatch& external, GameLauncher& launcher);
   ~CLoginDlg() override;
 
-  // 1 while this window leads moves, 0 while the login page does.
-  BOOL m_bMoveLeader = FALSE;
   std::unique_ptr<CLoginActiveDlg> m_pLoginPage;
 
  protected:
   BOOL OnInitDialog() override;
   void OnOK() override {}
   void OnCancel() override {}
+  // The whole window is its caption: a press anywhere on the skin drags it.
   LRESULT OnNcHitTest(CPoint point) override;
-  void OnMove(int x, int y) override;
   void OnShowWindow(BOOL show, UINT status) override;
   void OnClose() override;
   void OnDestroyed() override;

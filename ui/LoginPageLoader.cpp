@@ -21,8 +21,17 @@ LoginPageLoader::LoginPageLoader(CWebBrowser2& browser, std::u16string loginPage
     : m_browser(browser), m_loginPageUrl(std::move(loginPageUrl)), m_loginOrigin(std::move(loginOrigin)) {}
 
 void LoginPageLoader::CreateLoadingSign(CWnd* parent, int id, const CRect& rect) {
-  m_loadingSign.Create(u"正在加载登录页面…", SS_CENTER | WS_VISIBLE, rect, parent, id);
-  m_loadingSign.SetTextColor(RGB(217, 192, 138));
+  CreateSign(parent, id, rect, u"正在加载登录页面…", RGB(217, 192, 138));
+}
+
+void LoginPageLoader::CreateNoBrowserSign(CWnd* parent, int id, const CRect& rect) {
+  // Red on the dark frame, where the gold sign would be: this one does not go away.
+  CreateSign(parent, id, rect, u"无法创建浏览器，请重新安装登录器。", RGB(235, 96, 80));
+}
+
+void LoginPageLoader::CreateSign(CWnd* parent, int id, const CRect& rect, const char16_t* text, COLORREF colour) {
+  m_loadingSign.Create(text, SS_CENTER | WS_VISIBLE, rect, parent, id);
+  m_loadingSign.SetTextColor(colour);
   m_loadingSign.SetFont("宋体", 120);
 }
 

@@ -25,6 +25,9 @@ class LoginPageLoader {
 
   // The sign over the browser's place, as a control of parent.
   void CreateLoadingSign(CWnd* parent, int id, const CRect& rect);
+  // In the sign's place when the browser could not be made: no page will
+  // come, so the player is told to reinstall rather than left waiting.
+  void CreateNoBrowserSign(CWnd* parent, int id, const CRect& rect);
   // The first load of the login page.
   void Start();
 
@@ -36,6 +39,7 @@ class LoginPageLoader {
   int FailuresInARow() const { return m_failures; }
 
  private:
+  void CreateSign(CWnd* parent, int id, const CRect& rect, const char16_t* text, COLORREF colour);
   void Load(const std::u16string& url);
   void WatchForAnswer();
   void ShowFailure(LoadFailure failure);

@@ -24,6 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The launcher's environment on a player's system that runs in GBK.
+std::vector<std::pair<std::string, std::string>> GbkSystem() {
+  return {{"LC_ALL", "zh_CN.GBK"}, {"LOCPATH", TEST_LOCALE_PATH}};
+}
+
 std::string LogOf(const LauncherRun& run) {
   std::string log;
   ReadWholeFile(run.folder / "log.txt", log);
@@ -97,7 +102,7 @@ TEST(AppLogin, UnderGbkTheClientLauncherGetsTheMembersAsThePageWroteThem) {
   const std::string login =
       R"('{"uid":"\\u4e2d\u6587","token":"\u8aa0\u904b","server_id":"\u9326","other":"\u8b00","sign":"s"}')";
   PlayedSite site({.pages = {{"/micro/", SignInPage(login)}}});
-  LauncherRun run({.env = {{"LC_ALL", "zh_CN.GBK"}}});
+  LauncherRun run({.env = GbkSystem()});
   run.Start();
   ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
 
@@ -116,7 +121,7 @@ TEST(AppLogin, UnderGbkTheClientLauncherGetsTheMembersAsThePageWroteThem) {
 TEST(AppLogin, ALoginThatTheCodePageCannotHoldIsShownAndNotLaunched) {
   const std::string login = R"('{"uid":"20481","token":"tk9","server_id":"3","other":"\\ud83d\\ude00","sign":"s1"}')";
   PlayedSite site({.pages = {{"/micro/", SignInPage(login)}}});
-  LauncherRun run({.env = {{"LC_ALL", "zh_CN.GBK"}}});
+  LauncherRun run({.env = GbkSystem()});
   const auto before = FolderEntries(run.folder.Path());
   run.Start();
 

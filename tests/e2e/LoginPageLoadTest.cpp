@@ -1,33 +1,51 @@
 // The login page when its site is down or hangs, as the player meets it: a
 // sign while it loads, the launcher's own page saying what happened, and the
 // login page by itself once the site is back; F5 and Ctrl+R load it again.
+// And where the launcher's own files are found: in a folder of any name, and
+// when its web engine is missing, a message in the sign's place.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <filesystem>
+
 #include "platform/core/UniqueFd.h"
 #include "tests/e2e/PlayedSite.h"
 #include "tests/gui/LauncherRun.h"
 #include "tests/gui/PlayerView.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace player_view;
 
-// Pixels of the launcher's gold in the browser's place, every other one counted.
-int GoldInTheBrowsersPlace(LauncherRun& run, const std::string& shot) {
+// Pixels of a colour in the browser's place, every other one counted.
+int InTheBrowsersPlace(LauncherRun& run, const std::string& shot, bool (*colour)(const guitest::Rgba&)) {
   const guitest::Screenshot screen = run.Shoot(shot);
   const auto main = run.Main();
-  int gold = 0;
+  int count = 0;
   for (int y = main.y + 177; y < main.y + 177 + 446; y += 2) {
     for (int x = main.x + 560; x < main.x + 560 + 631; x += 2) {
-      const guitest::Rgba p = screen.ScreenPixelAt(x, y);
-      if (p.r > 150 && p.g > 120 && p.b < 170 && p.r > p.b + 50) ++gold;
+      if (colour(screen.ScreenPixelAt(x, y))) ++count;
     }
   }
-  return gold;
+  return count;
+}
+
+// The launcher's gold: the loading sign and the offline page's button.
+int GoldInTheBrowsersPlace(LauncherRun& run, const std::string& shot) {
+  return InTheBrowsersPlace(run, shot, [](const guitest::Rgba& p) {
+    return p.r > 150 && p.g > 120 && p.b < 170 && p.r > p.b + 50;
+  });
+}
+
+// Red letters on the dark frame, where the gold sign would be.
+int RedInTheBrowsersPlace(LauncherRun& run, const std::string& shot) {
+  return InTheBrowsersPlace(run, shot, [](const guitest::Rgba& p) {
+    return p.r > 150 && p.g < 130 && p.b < 120 && p.r > p.g + 80;
+  });
 }
 
 // The offline page's button is the one large gold thing there (some 120×34).
@@ -98,6 +116,36 @@ TEST(LoginPageLoad, ASiteThatNeverAnswersIsGivenUpAfterAWhile) {
   ASSERT_TRUE(run.PointAt(kBrowserX, kBrowserY + 58));
   ASSERT_TRUE(run.probe.Click());
   EXPECT_TRUE(ShowsGreen(run));
+}
+
+// A "\" in the program folder's name is part of that name: the launcher
+// finds its web engine and its page extension there all the same. The page
+// turns green only when window.external answers, which the extension makes.
+TEST(LoginPageLoad, AProgramFolderWithABackslashInItsNameShowsTheLoginPage) {
+  PlayedSite site({.pages = {{"/micro/",
+                              "<!doctype html><body style='background:#ff0000'><script>"
+                              "if (window.external && window.external.xxyyzz === 'Wibble')"
+                              "  document.body.style.background = '#00ff00';</script></body>"}}});
+  LauncherRun run({.folderName = "Mor\\vale"});
+  ASSERT_NE(run.folder.Path().find('\\'), std::string::npos);
+  run.Start();
+  EXPECT_TRUE(ShowsGreen(run));
+  run.Shoot("login-page-backslash-folder");
+}
+
+TEST(LoginPageLoad, WithoutItsWebEngineTheLauncherSaysSoInsteadOfTheLoadingSign) {
+  PlayedSite site = GreenSite();
+  LauncherRun run({});
+  std::filesystem::remove(run.folder / "libmorvale-webkit.so");
+  run.Start();
+  EXPECT_TRUE(guitest::WaitFor([&] { return RedInTheBrowsersPlace(run, "login-page-no-browser") > 20; }, 20s));
+  EXPECT_LE(GoldInTheBrowsersPlace(run, "login-page-no-browser"), 10) << "no loading sign";
+  EXPECT_TRUE(run.OtherWindows().empty()) << "no box";
+  EXPECT_TRUE(run.launcher->IsRunning());
+  std::string errors;
+  ReadWholeFile(run.folder / "launcher.err", errors);
+  EXPECT_NE(errors.find("the browser cannot be made: "), std::string::npos) << errors;
+  EXPECT_NE(errors.find("libmorvale-webkit.so"), std::string::npos) << errors;
 }
 
 TEST(LoginPageLoad, F5AndCtrlRLoadThePageAgain) {

@@ -24,7 +24,10 @@ guitest::XServerOptions ServerOptions(const LauncherRun::Options& options) {
 }  // namespace
 
 LauncherRun::LauncherRun(const Options& options)
-    : x(ServerOptions(options)), probe(x.Display()), env(options.env) {
+    : folder(std::filesystem::temp_directory_path().string(), options.folderName),
+      x(ServerOptions(options)),
+      probe(x.Display()),
+      env(options.env) {
   if (!options.copyLauncher) return;
   std::filesystem::copy_file(LAUNCHER_PATH, folder / "morvale-launcher");
   std::filesystem::copy_file(WEB_ENGINE_PATH, folder / "libmorvale-webkit.so");

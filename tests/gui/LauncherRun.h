@@ -30,6 +30,8 @@ class LauncherRun {
     // A copy of the build's launcher in the run's folder; without it the
     // folder starts empty, for a test that brings a launcher of its own.
     bool copyLauncher = true;
+    // The program folder's name, before a random ending.
+    std::string folderName = "launcher-test";
   };
   explicit LauncherRun(const Options& options);
   LauncherRun(const LauncherRun&) = delete;

@@ -32,24 +32,39 @@ TEST(LauncherWindows, StartsCentredAsOneWindowWithTheLoginPageInIt) {
   run.Shoot("launcher-start");
 }
 
-TEST(LauncherWindows, DraggingTheSkinMovesTheWholeLauncherAtEveryStep) {
+// Where a drag starts: on the painted landscape, far from the page, and
+// just below the browser, on the login page's own transparent surface.
+struct DragStart {
+  const char* name;
+  int skinX, skinY;
+};
+
+class Dragging : public ::testing::TestWithParam<DragStart> {};
+
+TEST_P(Dragging, DraggingTheSkinMovesTheWholeLauncherAtEveryStep) {
   ColouredSite site;
   LauncherRun run({});
   run.Start();
   ASSERT_TRUE(WaitForPage(run, kPage));
   const auto start = run.Main();
-  ASSERT_TRUE(run.PointAt(kArtX, kArtY));
+  const auto [fromX, fromY] = std::pair{GetParam().skinX, GetParam().skinY};
+  ASSERT_TRUE(run.PointAt(fromX, fromY));
   ASSERT_TRUE(run.probe.ButtonDown());
   for (int step = 1; step <= 4; ++step) {
-    ASSERT_TRUE(run.probe.MouseMove(start.x + kArtX + 25 * step, start.y + kArtY - 15 * step));
+    ASSERT_TRUE(run.probe.MouseMove(start.x + fromX + 25 * step, start.y + fromY - 15 * step));
     EXPECT_TRUE(run.WaitForAt(start.x + 25 * step, start.y - 15 * step)) << "step " << step;
   }
   ASSERT_TRUE(run.probe.ButtonUp());
   // After the release the pointer moves alone.
-  ASSERT_TRUE(run.probe.MouseMove(start.x + kArtX, start.y + kArtY));
+  ASSERT_TRUE(run.probe.MouseMove(start.x + fromX, start.y + fromY));
   EXPECT_TRUE(run.WaitForAt(start.x + 100, start.y - 60));
   EXPECT_TRUE(WaitUntilWhole(run));
 }
+
+INSTANTIATE_TEST_SUITE_P(LauncherWindows, Dragging,
+                         ::testing::Values(DragStart{"ByTheArt", kArtX, kArtY},
+                                           DragStart{"BelowThePage", kBrowserX, 177 + 446 + 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Without a compositor and with one: transparent pixels of the skin and of
 // the round buttons show what lies beneath and pass the pointer on.

@@ -8,8 +8,10 @@
 
 TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
 
-TempDir::TempDir(const std::string& base) {
-  std::string pattern = (std::filesystem::path(base) / "launcher-test-XXXXXX").string();
+TempDir::TempDir(const std::string& base) : TempDir(base, "launcher-test") {}
+
+TempDir::TempDir(const std::string& base, const std::string& prefix) {
+  std::string pattern = (std::filesystem::path(base) / (prefix + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   m_path = pattern;
 }

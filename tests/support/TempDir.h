@@ -8,6 +8,8 @@ class TempDir {
  public:
   TempDir();
   explicit TempDir(const std::string& base);
+  // The directory's name is prefix and a random ending.
+  TempDir(const std::string& base, const std::string& prefix);
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();

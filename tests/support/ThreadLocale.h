@@ -6,7 +6,7 @@
 
 // Switches the calling thread to a locale for the object's lifetime, the way
 // the launcher's code-page conversions see it. Valid() is false when the
-// locale is not installed on this machine.
+// locale cannot be found.
 class ThreadLocale {
  public:
   explicit ThreadLocale(const std::string& name);
@@ -21,5 +21,7 @@ class ThreadLocale {
   locale_t m_previous = static_cast<locale_t>(nullptr);
 };
 
-// The Chinese locale with the GBK character set that the test command generates.
+// The Chinese locale with the GBK character set. The build compiles it into
+// its own folder, and ctest points LOCPATH there; the system need not have it.
 inline constexpr char kGbkLocale[] = "zh_CN.GBK";
+inline constexpr char kLocaleHint[] = " is compiled into the build folder and found through LOCPATH, which ctest sets";

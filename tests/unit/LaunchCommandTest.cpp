@@ -38,7 +38,7 @@ TEST(LaunchCommand, QuotesOnlyTheProgramPath) {
 
 TEST(LaunchCommand, IsNarrowTextOfTheThreadCodePage) {
   ThreadLocale gbk(kGbkLocale);
-  ASSERT_TRUE(gbk.Valid());
+  ASSERT_TRUE(gbk.Valid()) << kGbkLocale << kLocaleHint;
   // Chinese converts to GBK bytes; a character that GBK lacks becomes "?",
   // which then names no existing file, so the start fails visibly.
   EXPECT_EQ(ComposeLaunchCommand(u"/\u6e38\u620f", u"\u4e2d,k"),

@@ -63,7 +63,7 @@ TEST(SplitString, KeepsWhatTheListAlreadyHolds) {
 
 TEST(CodePage, ConvertsThroughTheThreadsGbkCodePage) {
   ThreadLocale gbk(kGbkLocale);
-  ASSERT_TRUE(gbk.Valid()) << "the test command generates " << kGbkLocale;
+  ASSERT_TRUE(gbk.Valid()) << kGbkLocale << kLocaleHint;
 
   EXPECT_EQ(WideToNarrow(u"\u4e2d\u6587 ok"), std::optional<std::string>("\xD6\xD0\xCE\xC4 ok"));
   EXPECT_EQ(NarrowToWide("\xD6\xD0\xCE\xC4 ok"), std::optional<std::u16string>(u"\u4e2d\u6587 ok"));
@@ -94,7 +94,7 @@ TEST(CodePage, NullGivesNullAndEmptyGivesEmpty) {
 
 TEST(CodePage, LongTextConvertsWhole) {
   ThreadLocale gbk(kGbkLocale);
-  ASSERT_TRUE(gbk.Valid());
+  ASSERT_TRUE(gbk.Valid()) << kGbkLocale << kLocaleHint;
   const std::u16string wide(100000, u'\u6587');
   const std::optional<std::string> narrow = WideToNarrow(wide.c_str());
   ASSERT_TRUE(narrow);
