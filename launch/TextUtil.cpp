@@ -3,7 +3,14 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/ExecutablePath.h"
 
-std::u16string GetProgramDirectory() { return ProgramDirectoryOf(GetExecutablePath()); }
+std::u16string GetProgramDirectory() {
+  // The executable's folder as the system names it. The backslash rule of
+  // ProgramDirectoryOf belongs to systems where "\\" separates folders; here
+  // only "/" does, and a backslash is a letter of a folder's name: rewritten,
+  // it would name another folder, where the client launcher would be looked
+  // for, fetched into and started from.
+  return codepage::Utf8ToWide(ExecutableDirectory());
+}
 
 std::u16string ProgramDirectoryOf(std::u16string_view executablePath) {
   std::u16string path(executablePath);

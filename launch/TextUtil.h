@@ -10,11 +10,12 @@
 // locale's character set), never assumed to be UTF-8.
 
 // The directory of the running executable, "/" as separator, no trailing
-// separator. Empty text when the executable's path cannot be read.
+// separator. Empty text when the executable's path cannot be read. Where a
+// backslash is no separator, it stays a letter of the folder's name.
 std::u16string GetProgramDirectory();
 
-// The directory part of an executable path: backslashes become "/", and the
-// result is everything before the last "/" (empty when there is none).
+// The directory part of a Windows executable path: backslashes become "/",
+// and the result is everything before the last "/" (empty when there is none).
 std::u16string ProgramDirectoryOf(std::u16string_view executablePath);
 
 // Appends the non-empty pieces of text between occurrences of separator to

@@ -52,6 +52,19 @@ TEST(AppLogin, DownloadsAndStartsTheClientLauncherLogsAndQuits) {
             (std::set<std::string>{"argv.rec", "log.txt", "quelto_vmr_launch.exe"}));
 }
 
+// A backslash is a letter of a folder's name here: the client launcher is
+// fetched into the launcher's own folder and started from there.
+TEST(AppLogin, AFolderWithABackslashInItsNameKeepsTheClientLauncherInIt) {
+  PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin))}}});
+  LauncherRun run({.folderName = "Mor\\vale"});
+  run.Start();
+  ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
+
+  const auto argv = DownloadedClientLauncherArgv(run);
+  ASSERT_TRUE(argv);
+  EXPECT_EQ(argv->front(), run.folder / "quelto_vmr_launch.exe");
+}
+
 TEST(AppLogin, TextThatIsNotJsonIsOnlyLoggedAndTheLauncherStays) {
   // The last argument is the one that counts: a good login before it must not launch.
   PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin) + ", 'not json {'")}}});
