@@ -79,13 +79,27 @@ std::u16string ToWide(const std::string& codeset, std::string_view text) {
   return result;
 }
 
+// What glibc names the C locale's character set.
+constexpr char kPlainAscii[] = "ANSI_X3.4-1968";
+
 }  // namespace
 
-std::string ThreadCodeset() {
+std::string ThreadLocaleCodeset() {
   locale_t current = uselocale(static_cast<locale_t>(nullptr));
   const char* codeset =
       current == LC_GLOBAL_LOCALE ? nl_langinfo(CODESET) : nl_langinfo_l(CODESET, current);
-  return codeset && *codeset ? codeset : "ANSI_X3.4-1968";
+  return codeset && *codeset ? codeset : kPlainAscii;
+}
+
+bool ThreadLocaleIsPlainAscii() { return ThreadLocaleCodeset() == kPlainAscii; }
+
+std::string ThreadCodeset() {
+  // The C and POSIX locales (which GTK falls back to when LANG names a
+  // locale the system lacks) say ASCII, which no Chinese name fits; as
+  // current toolchains do for the C locale, their text is taken as UTF-8.
+  // A real 8-bit code page keeps its own rule.
+  const std::string codeset = ThreadLocaleCodeset();
+  return codeset == kPlainAscii ? "UTF-8" : codeset;
 }
 
 std::string WideToThreadAnsi(std::u16string_view text) { return FromWide(ThreadCodeset(), text); }

@@ -9,8 +9,13 @@
 // Paths and command-line arguments given to the operating system are UTF-8.
 namespace codepage {
 
-// The character set name of the calling thread's locale, e.g. "GBK".
+// The character set the calling thread's narrow text is in: its locale's,
+// e.g. "GBK", except that the C locale's plain ASCII is taken as "UTF-8".
 std::string ThreadCodeset();
+// The character set name of the calling thread's locale as the C library
+// gives it, and whether that is the C locale's plain ASCII.
+std::string ThreadLocaleCodeset();
+bool ThreadLocaleIsPlainAscii();
 
 std::string WideToThreadAnsi(std::u16string_view text);
 std::u16string ThreadAnsiToWide(std::string_view text);

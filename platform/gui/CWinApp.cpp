@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "platform/core/CodePage.h"
 #include "platform/core/QuitRequest.h"
 #include "platform/gui/GtkMessageBox.h"
 
@@ -20,6 +21,10 @@ CWinApp* AfxGetApp() { return g_app; }
 int AfxWinMain(int argc, char** argv) {
   // Narrow text follows the user's locale, as the thread code page does.
   std::setlocale(LC_ALL, "");
+  if (codepage::ThreadLocaleIsPlainAscii()) {
+    std::fprintf(stderr, "the locale's character set is plain ASCII (the C locale, or LANG names a locale this "
+                         "system lacks); text is taken as UTF-8\n");
+  }
   // On a Wayland session the launcher runs through XWayland: a Wayland
   // client cannot place its windows, and the launcher centres its skin and
   // its exit question. Without an X server it still tries whatever GTK has.

@@ -128,6 +128,28 @@ TEST(AppLogin, UnderGbkTheClientLauncherGetsTheMembersAsThePageWroteThem) {
             "\"sign\":\"s\"}\r\n\xD5\\\xDF\\&\xE5\\&\xD6\\&s\r\n");
 }
 
+// A player whose LANG is C, or names a locale the system lacks (the C
+// library then stays in the C locale), signs in with a Chinese name: its
+// text is taken as UTF-8, and standard error says so.
+TEST(AppLogin, UnderTheCLocaleAChineseNameSignsInAsUtf8) {
+  const std::string login = R"('{"uid":"\u4e2d\u6587","token":"t","server_id":"3","other":"o","sign":"s"}')";
+  for (const char* lang : {"C", "xx_YY.UTF-8"}) {
+    SCOPED_TRACE(lang);
+    PlayedSite site({.pages = {{"/micro/", SignInPage(login)}}});
+    LauncherRun run({.env = {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", lang}}});
+    run.Start();
+    ASSERT_EQ(run.WaitForExit(), std::optional<int>(16));
+
+    const auto argv = DownloadedClientLauncherArgv(run);
+    ASSERT_TRUE(argv);
+    EXPECT_EQ(argv->back(), ",id^中文,auth_key^t&3&o&s");
+    EXPECT_TRUE(run.OtherWindows().empty());
+    std::string errors;
+    ReadWholeFile(run.folder / "launcher.err", errors);
+    EXPECT_NE(errors.find("text is taken as UTF-8"), std::string::npos) << errors;
+  }
+}
+
 // A member that GBK cannot hold would reach the client launcher as "?": the
 // player is told in a box instead, nothing is fetched or started, and the
 // launcher stays for another sign-in.

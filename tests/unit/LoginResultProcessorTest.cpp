@@ -135,6 +135,8 @@ TEST_F(LoginResultProcessorTest, PassesTheMembersInTheThreadsCodePage) {
        "{\"uid\":\"\xE8\xAA\xA0\",\"token\":\"\xE9\x81\x8B\",\"server_id\":\"\xE9\x8C\xA6\",\"other\":\"\xE8\xAC\x80\\\"\","
        "\"sign\":\"\xE4\xB8\xAD\"}\r\n\xE9\x81\x8B&\xE9\x8C\xA6&\xE8\xAC\x80\"&\xE4\xB8\xAD\r\n"},
       {"C.UTF-8", emoji, "\xF0\x9F\x98\x80,&&&", std::string(emoji.begin(), emoji.end()) + "\r\n&&&\r\n"},
+      // The C locale (LANG=C, or a LANG the system lacks) takes its text as UTF-8.
+      {"C", escaped, "\xE4\xB8\xAD\xE6\x96\x87,t&&&\\", escapedLine + "\r\nt&&&\\\r\n"},
   };
   for (const auto& c : cases) {
     ThreadLocale locale(c.locale);
@@ -153,7 +155,6 @@ TEST_F(LoginResultProcessorTest, PassesTheMembersInTheThreadsCodePage) {
 // box, and not launched; the launcher stays for another sign-in.
 TEST_F(LoginResultProcessorTest, ALoginTheCodePageCannotHoldIsShownAndNotLaunched) {
   const std::u16string emoji = u"{\"uid\":\"1\",\"other\":\"\\ud83d\\ude00\"}";
-  const std::u16string chinese = u"{\"uid\":\"\\u4e2d\"}";
   const struct {
     const char* locale;
     std::u16string json;
@@ -162,7 +163,6 @@ TEST_F(LoginResultProcessorTest, ALoginTheCodePageCannotHoldIsShownAndNotLaunche
       {kGbkLocale, emoji, std::string(emoji.begin(), emoji.end()) + "\r\n&&?&\r\n"},
       // Hangul is not in GBK; the ligature would become "fi".
       {kGbkLocale, u"{\"uid\":\"\ud55c\",\"token\":\"\ufb01\"}", "{\"uid\":\"?\",\"token\":\"fi\"}\r\nfi&&&\r\n"},
-      {"C", chinese, std::string(chinese.begin(), chinese.end()) + "\r\n&&&\r\n"},
   };
   for (const auto& c : cases) {
     ThreadLocale locale(c.locale);

@@ -76,13 +76,23 @@ TEST(CodePage, ConvertsThroughTheThreadsGbkCodePage) {
   EXPECT_EQ(NarrowToWide("ab\xD6"), std::optional<std::u16string>(u"ab\uFFFD"));
 }
 
-TEST(CodePage, FollowsTheThreadLocaleNotUtf8) {
-  ThreadLocale ascii("C");
-  ASSERT_TRUE(ascii.Valid());
-  EXPECT_EQ(WideToNarrow(u"\u4e2d1"), std::optional<std::string>("?1"));
-  ThreadLocale utf8("C.UTF-8");
-  ASSERT_TRUE(utf8.Valid());
-  EXPECT_EQ(WideToNarrow(u"\u4e2d1"), std::optional<std::string>("\xE4\xB8\xAD" "1"));
+TEST(CodePage, FollowsTheThreadLocaleAndTakesTheCLocalesAsciiAsUtf8) {
+  const struct {
+    const char* locale;
+    std::string narrow;
+  } cases[] = {
+      {kGbkLocale, "\xD6\xD0" "1"},
+      {"C.UTF-8", "\xE4\xB8\xAD" "1"},
+      // ASCII holds no Chinese name: the C and POSIX locales read as UTF-8.
+      {"C", "\xE4\xB8\xAD" "1"},
+      {"POSIX", "\xE4\xB8\xAD" "1"},
+  };
+  for (const auto& c : cases) {
+    ThreadLocale locale(c.locale);
+    ASSERT_TRUE(locale.Valid()) << c.locale << kLocaleHint;
+    EXPECT_EQ(WideToNarrow(u"\u4e2d1"), std::optional<std::string>(c.narrow)) << c.locale;
+    EXPECT_EQ(NarrowToWide(c.narrow.c_str()), std::optional<std::u16string>(u"\u4e2d1")) << c.locale;
+  }
 }
 
 TEST(CodePage, NullGivesNullAndEmptyGivesEmpty) {
