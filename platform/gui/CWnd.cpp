@@ -274,6 +274,7 @@ BOOL CWnd::ShowWindow(int command) {
   if (m_layer && command == SW_MINIMIZE) return m_parent->ShowWindow(command) && wasVisible;
   switch (command) {
     case SW_HIDE:
+      if (!m_topLevel) RememberFocusWithin();
       gtk_widget_hide(Widget());
       if (!m_topLevel) LayeredControlsChanged(m_hWnd);
       break;
@@ -287,6 +288,7 @@ BOOL CWnd::ShowWindow(int command) {
       } else {
         gtk_widget_show(Widget());
         LayeredControlsChanged(m_hWnd);
+        ReturnFocus();
         TakeFocusIfNoneHasIt();
       }
       break;
@@ -302,6 +304,32 @@ void CWnd::TakeFocusIfNoneHasIt() {
   if (!GTK_IS_WINDOW(toplevel) || !gtk_widget_get_can_focus(Widget())) return;
   GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel));
   if (!focus || !gtk_widget_is_visible(focus)) gtk_widget_grab_focus(Widget());
+}
+
+void CWnd::RememberFocusWithin() {
+  // GTK takes the focus from a control whose container is hidden, and gives
+  // it to nothing when the container shows again. The login page is hidden
+  // with the main window whenever that is unmapped (minimised, left on
+  // another workspace), and the field the player was typing into must have
+  // the keyboard again when it comes back, as a dialog on the original
+  // platform gives it back to the control that had it.
+  GtkWidget* toplevel = gtk_widget_get_toplevel(Widget());
+  if (!GTK_IS_WINDOW(toplevel)) return;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel));
+  if (focus && (focus == Widget() || gtk_widget_is_ancestor(focus, Widget()))) m_focusWhenHidden.Set(focus);
+}
+
+void CWnd::ReturnFocus() {
+  const GObjectPtr<GtkWidget> focus = m_focusWhenHidden.Get();
+  m_focusWhenHidden.Set(nullptr);
+  // Only when nothing else took the keyboard meanwhile, and the control is
+  // still in this window and shown.
+  GtkWidget* toplevel = gtk_widget_get_toplevel(Widget());
+  if (!focus || !GTK_IS_WINDOW(toplevel) || !gtk_widget_is_ancestor(focus.get(), Widget())) return;
+  GtkWidget* current = gtk_window_get_focus(GTK_WINDOW(toplevel));
+  if ((!current || !gtk_widget_is_visible(current)) && gtk_widget_is_visible(focus.get())) {
+    gtk_widget_grab_focus(focus.get());
+  }
 }
 
 BOOL CWnd::IsWindowVisible() const { return m_hWnd && gtk_widget_get_visible(Widget()); }

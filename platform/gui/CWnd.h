@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/gui/WeakWidget.h"
 #include "platform/gui/WinTypes.h"
 
 // A window: a GTK toplevel (with a fixed-position container for its
@@ -100,6 +101,8 @@ class CWnd {
   void Register();
   void Unregister();
   void TakeFocusIfNoneHasIt();
+  void RememberFocusWithin();
+  void ReturnFocus();
   static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
@@ -123,4 +126,7 @@ class CWnd {
   Drag m_drag = Drag::Idle;
   CPoint m_pressRoot;  // screen pixels, where the button went down
   CPoint m_dragOffset;
+  // The control inside this window that had the keyboard focus when the
+  // window was hidden; it gets the focus back when the window shows again.
+  WeakWidget m_focusWhenHidden;
 };
