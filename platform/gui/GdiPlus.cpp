@@ -72,8 +72,12 @@ void Image::DecodeAhead(HMODULE module, ResourceType type, int id) {
     try {
       const auto bytes = FindResourceData(module, type, id);
       if (bytes) image = FromPngBytes(*bytes);
-      // Its shape is wanted as soon as it is drawn on a window.
-      if (image && image->Surface()) OpaqueRegion(image->Surface());
+      // Its shapes are wanted as soon as it is drawn on a window: the one
+      // for a desktop with a compositor and the one for a desktop without.
+      if (image && image->Surface()) {
+        OpaqueRegion(image->Surface());
+        OpaqueRegion(image->Surface(), std::nullopt, Coverage::HalfAlpha);
+      }
     } catch (const std::exception&) {
       // FromResource decodes it itself then.
       image.reset();

@@ -7,10 +7,12 @@
 
 namespace {
 
-// The key of the whole image's region among the image's user data.
+// The keys of the whole image's regions among the image's user data.
 const cairo_user_data_key_t kWholeRegion{};
+const cairo_user_data_key_t kWholeHalfRegion{};
 
-CairoRegionPtr Compute(cairo_surface_t* image, std::optional<cairo_rectangle_int_t> part) {
+CairoRegionPtr Compute(cairo_surface_t* image, std::optional<cairo_rectangle_int_t> part, Coverage coverage) {
+  const std::uint32_t least = coverage == Coverage::HalfAlpha ? 128 : 1;
   cairo_surface_flush(image);
   double scaleX = 1.0, scaleY = 1.0;
   cairo_surface_get_device_scale(image, &scaleX, &scaleY);
@@ -38,9 +40,9 @@ CairoRegionPtr Compute(cairo_surface_t* image, std::optional<cairo_rectangle_int
     const int top = static_cast<int>(y / scaleY) - want.y;
     int x = x0;
     while (x < x1) {
-      while (x < x1 && (row[x] >> 24) == 0) ++x;
+      while (x < x1 && (row[x] >> 24) < least) ++x;
       const int start = x;
-      while (x < x1 && (row[x] >> 24) != 0) ++x;
+      while (x < x1 && (row[x] >> 24) >= least) ++x;
       if (x > start) {
         const int left = static_cast<int>(start / scaleX) - want.x;
         const int right = static_cast<int>(std::ceil(x / scaleX)) - want.x;
@@ -53,13 +55,14 @@ CairoRegionPtr Compute(cairo_surface_t* image, std::optional<cairo_rectangle_int
 
 }  // namespace
 
-CairoRegionPtr OpaqueRegion(cairo_surface_t* image, std::optional<cairo_rectangle_int_t> part) {
-  if (part) return Compute(image, part);
-  if (auto* kept = static_cast<cairo_region_t*>(cairo_surface_get_user_data(image, &kWholeRegion))) {
+CairoRegionPtr OpaqueRegion(cairo_surface_t* image, std::optional<cairo_rectangle_int_t> part, Coverage coverage) {
+  if (part) return Compute(image, part, coverage);
+  const cairo_user_data_key_t* key = coverage == Coverage::HalfAlpha ? &kWholeHalfRegion : &kWholeRegion;
+  if (auto* kept = static_cast<cairo_region_t*>(cairo_surface_get_user_data(image, key))) {
     return CairoRegionPtr(cairo_region_copy(kept));
   }
-  CairoRegionPtr region = Compute(image, std::nullopt);
-  cairo_surface_set_user_data(image, &kWholeRegion, cairo_region_copy(region.get()),
+  CairoRegionPtr region = Compute(image, std::nullopt, coverage);
+  cairo_surface_set_user_data(image, key, cairo_region_copy(region.get()),
                               reinterpret_cast<cairo_destroy_func_t>(cairo_region_destroy));
   return region;
 }

@@ -19,6 +19,7 @@ namespace {
 
 constexpr char kImageKey[] = "layered-image";
 constexpr char kImageRegionKey[] = "layered-image-region";
+constexpr char kImageSolidRegionKey[] = "layered-image-solid-region";
 constexpr char kColorKeyed[] = "layered-color-keyed";
 constexpr char kControlShape[] = "layered-control-shape";
 constexpr char kShapePending[] = "layered-shape-pending";
@@ -195,7 +196,12 @@ gboolean UpdateShape(gpointer data) {
   g_object_set_data(G_OBJECT(window), kShapePending, nullptr);
   GtkWidget* layout = gtk_bin_get_child(GTK_BIN(window));
   CairoRegionPtr region(cairo_region_create());
-  if (auto* picture = static_cast<cairo_region_t*>(g_object_get_data(G_OBJECT(window), kImageRegionKey))) {
+  // Without a compositor the shape is all there is of alpha: the pixels in
+  // it are drawn opaque, so a faint one would be a dark speck on a light
+  // desktop. Only the pixels at least half opaque are kept then.
+  const bool composited = gdk_screen_is_composited(gtk_widget_get_screen(window));
+  const char* pictureKey = composited ? kImageRegionKey : kImageSolidRegionKey;
+  if (auto* picture = static_cast<cairo_region_t*>(g_object_get_data(G_OBJECT(window), pictureKey))) {
     cairo_region_union(region.get(), picture);
   }
   if (layout && GTK_IS_CONTAINER(layout)) {
@@ -210,7 +216,7 @@ gboolean UpdateShape(gpointer data) {
     }
     g_list_free(children);
   }
-  ApplyShape(window, region.get(), !gdk_screen_is_composited(gtk_widget_get_screen(window)));
+  ApplyShape(window, region.get(), !composited);
   g_object_unref(window);
   return G_SOURCE_REMOVE;
 }
@@ -239,6 +245,7 @@ BOOL UpdateLayeredWindow(HWND handle, CPoint position, cairo_surface_t* image, D
   const int width = UiScale::ToScreen(static_cast<int>(cairo_image_surface_get_width(image) / scaleX));
   const int height = UiScale::ToScreen(static_cast<int>(cairo_image_surface_get_height(image) / scaleY));
   SetRegionData(window, kImageRegionKey, visible.release());
+  SetRegionData(window, kImageSolidRegionKey, OpaqueRegion(image, std::nullopt, Coverage::HalfAlpha).release());
   gtk_widget_set_size_request(window, width, height);
   gtk_window_resize(GTK_WINDOW(window), width, height);
   gtk_window_move(GTK_WINDOW(window), UiScale::ToScreen(position.x), UiScale::ToScreen(position.y));

@@ -121,6 +121,43 @@ TEST_P(Transparency, TransparentPixelsShowWhatIsBeneathAndLetClicksThrough) {
 INSTANTIATE_TEST_SUITE_P(LauncherWindows, Transparency, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Compositor" : "NoCompositor"; });
 
+// Without a compositor a pixel is either the window's, drawn opaque, or a
+// hole. The skin's faint glow must be a hole on a light desktop rather than
+// a dark band around the skin; what is solid enough to be the skin stays.
+TEST(LauncherWindows, WithoutACompositorTheFaintGlowAroundTheSkinShowsTheDesktop) {
+  ColouredSite site;
+  LauncherRun run({.compositor = false});
+  guitest::ChildProcess light({TEST_WINDOW_PATH, "light desktop", "ffffff", "0", "0", "1600", "900"},
+                              run.x.ClientOptions());
+  ASSERT_TRUE(run.probe.WaitForWindowByName("light desktop", 20s));
+  run.Start();
+  ASSERT_TRUE(WaitForPage(run, kPage));
+  ASSERT_TRUE(WaitUntilWhole(run));
+  const auto shot = run.Shoot("no-compositor-light-desktop");
+  const auto skin = guitest::Screenshot::Load(std::string(RES_DIR) + "/skin.png");
+  const auto main = run.Main();
+  const guitest::Rgba white{255, 255, 255, 255};
+  int faint = 0, faintDark = 0, solid = 0, solidWhite = 0;
+  for (int y = 0; y < skin.Height(); ++y) {
+    for (int x = 0; x < skin.Width(); ++x) {
+      const guitest::Rgba art = skin.PixelAt(x, y);
+      if (art.a == 0) continue;
+      const guitest::Rgba seen = shot.ScreenPixelAt(main.x + x, main.y + y);
+      if (art.a < 128) {
+        ++faint;
+        if (!guitest::Near(seen, white, 0)) ++faintDark;
+      } else if (art.a < 255 && guitest::Near(seen, white, 0)) {
+        ++solidWhite;
+      }
+      if (art.a >= 128 && art.a < 255) ++solid;
+    }
+  }
+  ASSERT_GT(faint, 0) << "the skin has a faint glow to look at";
+  EXPECT_EQ(faintDark, 0) << "of " << faint << " pixels below half alpha, these cover the light desktop";
+  EXPECT_LT(solidWhite, solid / 100) << "of " << solid << " half-transparent pixels above half alpha, "
+                                     << "these are holes";
+}
+
 TEST(LauncherWindows, HidingAndShowingTheWindowKeepsThePageInIt) {
   ColouredSite site;
   LauncherRun run({});

@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -156,6 +157,24 @@ TEST(ResourceImages, SkinHasTransparentMarginsAndAnOpaqueBrowserArea) {
   EXPECT_EQ(alpha(1333, 724), 0);
   EXPECT_EQ(alpha(560 + 300, 177 + 200), 255);
   EXPECT_GT(alpha(1208 + 27, 115 + 27), 0) << "the close button lies on the skin";
+}
+
+TEST(ImageRegion, CountsAnyAlphaOrOnlyHalfOpaquePixels) {
+  // One row of alphas: none, the faintest, just under half, half, opaque.
+  const Surface row(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 5, 1));
+  auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(row.get()));
+  const std::uint32_t alphas[] = {0, 1, 127, 128, 255};
+  for (int x = 0; x < 5; ++x) pixels[x] = alphas[x] << 24;
+  cairo_surface_mark_dirty(row.get());
+  const cairo_rectangle_int_t any{1, 0, 4, 1};
+  const cairo_rectangle_int_t half{3, 0, 2, 1};
+  // The whole image's regions are kept with it, each under its own kind.
+  for (int pass = 0; pass < 2; ++pass) {
+    const CairoRegionPtr anyRegion = OpaqueRegion(row.get());
+    const CairoRegionPtr halfRegion = OpaqueRegion(row.get(), std::nullopt, Coverage::HalfAlpha);
+    EXPECT_TRUE(cairo_region_equal(anyRegion.get(), CairoRegionPtr(cairo_region_create_rectangle(&any)).get()));
+    EXPECT_TRUE(cairo_region_equal(halfRegion.get(), CairoRegionPtr(cairo_region_create_rectangle(&half)).get()));
+  }
 }
 
 TEST(ResourceImages, AnImageDecodedAheadOnAnotherThreadIsTakenOnce) {
