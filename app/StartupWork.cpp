@@ -1,7 +1,9 @@
 #include "app/StartupWork.h"
 
+#include <cstdio>
 #include <system_error>
 
+#include "platform/gui/FontCoverage.h"
 #include "platform/gui/GdiPlus.h"
 
 StartupWork::StartupWork(HMODULE resources, std::initializer_list<int> pngIds)
@@ -21,4 +23,17 @@ StartupWork::~StartupWork() {
 
 void StartupWork::Run() const {
   for (const int id : m_pngIds) Gdiplus::Image::DecodeAhead(m_resources, ResourceType::Png, id);
+  WarnWithoutChineseFont();
+}
+
+void StartupWork::WarnWithoutChineseFont() {
+  // Every text of the launcher and of the login site is Chinese. Without a
+  // font for it each shows as empty boxes and nothing on the screen says
+  // why, so the missing package is named where a player or a packager
+  // looks. The font configuration read here is the one the first text
+  // needs anyway, later on the main thread.
+  if (InstalledFontCovers("登录")) return;
+  std::fprintf(stderr,
+               "no installed font has Chinese characters, so the launcher's texts show as empty boxes: "
+               "install the package fonts-wqy-microhei (sudo apt install fonts-wqy-microhei)\n");
 }

@@ -10,7 +10,8 @@
 // of its own while the main thread brings up GTK and makes the windows (the
 // theme's style sheet above all), so that a second core shortens the way to
 // the first frame: decoding the images of that frame, the skin first, and
-// finding the skin's shape.
+// finding the skin's shape. Then it checks that some font can write
+// Chinese, and says on standard error which package is missing if none can.
 //
 // The web engine module is not loaded here: its loading holds the dynamic
 // loader's lock for some 45 ms, and GTK loads a library and looks up a type
@@ -27,6 +28,7 @@ class StartupWork {
 
  private:
   void Run() const;
+  static void WarnWithoutChineseFont();
 
   HMODULE m_resources;
   std::vector<int> m_pngIds;
