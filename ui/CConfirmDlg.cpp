@@ -6,9 +6,15 @@ constexpr int kQuestion = 1003;
 constexpr int kConfirm = 1008;
 constexpr int kCancel = 1009;
 constexpr int kBackgroundBitmap = 177;
+// The background's title band, down to the gold rule beneath it.
+constexpr int kTitleBand = 26;
 }  // namespace
 
-CConfirmDlg::CConfirmDlg() : CDialogEx(IDD, nullptr) {}
+CConfirmDlg::CConfirmDlg() : CDialogEx(IDD, nullptr) {
+  // The question fits any screen as it is, and drawn smaller with the
+  // launcher on a small screen its text would be too small to read.
+  KeepFullSize();
+}
 
 void CConfirmDlg::DoDataExchange() {
   BindControl(kConfirm, m_btnConfirm);
@@ -37,7 +43,10 @@ BOOL CConfirmDlg::OnInitDialog() {
   m_question.SetWindowText(u"确定要退出游戏吗?");
   m_title.SetTextColor(RGB(255, 255, 255));
   m_question.SetTextColor(RGB(255, 255, 255));
-  m_title.MoveWindow(79, 10, 100, 30);
+  // The title in the middle of the background's title band: written from
+  // the static's top at 10, its letters reached down over the band's rule.
+  m_title.ModifyStyle(0, SS_CENTERIMAGE);
+  m_title.MoveWindow(79, 0, 100, kTitleBand);
   m_question.MoveWindow(28, 34, 200, 66);
 
   // Asked with no owner, the question stays above the launcher and takes the input.

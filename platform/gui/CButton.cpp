@@ -45,9 +45,9 @@ gboolean CButton::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   CRect rect;
   self->GetClientRect(&rect);
   // Drawn in the launcher's pixels, whatever the screen's scale.
-  UiScale::Paint(cr, [&](cairo_t* scaled) {
-    self->DrawItem(DRAWITEMSTRUCT{self->IsPressed() ? ODS_SELECTED : 0u, scaled, rect});
-  });
+  UiScale::Paint(
+      cr, [&](cairo_t* scaled) { self->DrawItem(DRAWITEMSTRUCT{self->IsPressed() ? ODS_SELECTED : 0u, scaled, rect}); },
+      self->Scale());
   return TRUE;
 }
 
@@ -55,7 +55,7 @@ void CButton::OnScaleChanged() { Invalidate(); }
 
 bool CButton::Takes(double x, double y) const {
   const cairo_region_t* shape = LayeredControlShape(m_hWnd);
-  const double factor = UiScale::Factor();
+  const double factor = Scale();
   return !shape || cairo_region_contains_point(shape, static_cast<int>(x / factor), static_cast<int>(y / factor));
 }
 

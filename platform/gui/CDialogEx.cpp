@@ -113,6 +113,7 @@ gboolean CDialogEx::OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer d
 
 gboolean CDialogEx::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   // Painted in the dialog's own pixels, whatever the screen's scale.
-  UiScale::Paint(cr, [data](cairo_t* scaled) { static_cast<CDialogEx*>(data)->OnPaint(scaled); });
+  auto* self = static_cast<CDialogEx*>(data);
+  UiScale::Paint(cr, [self](cairo_t* scaled) { self->OnPaint(scaled); }, self->Scale());
   return FALSE;
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/gui/FontFamilies.h"
-#include "platform/gui/UiScale.h"
 
 namespace {
 
@@ -23,9 +22,8 @@ BOOL CStatic::Create(const char16_t* text, DWORD style, const CRect& rect, CWnd*
   const bool centred = (style & SS_CENTER) != 0;
   gtk_label_set_justify(GTK_LABEL(label), centred ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
   gtk_label_set_xalign(GTK_LABEL(label), centred ? 0.5f : 0.0f);
-  gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
-  gtk_widget_set_valign(label, GTK_ALIGN_START);
   CreateChild(label, parent, id, rect, style, exStyle);
+  ApplyVerticalPlace();
   SetWindowText(text);
   m_css = gtk_css_provider_new();
   gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(m_css),
@@ -47,6 +45,17 @@ void CStatic::SetFont(const char* face, int tenthsOfPoint) {
 
 void CStatic::OnScaleChanged() { ApplyStyle(); }
 
+void CStatic::OnStyleChanged() { ApplyVerticalPlace(); }
+
+void CStatic::ApplyVerticalPlace() {
+  // A static control writes its text from the top of its rectangle, or with
+  // SS_CENTERIMAGE in the middle of its height.
+  auto* label = GTK_LABEL(Widget());
+  const bool middle = (GetStyle() & SS_CENTERIMAGE) != 0;
+  gtk_label_set_yalign(label, middle ? 0.5f : 0.0f);
+  gtk_widget_set_valign(Widget(), middle ? GTK_ALIGN_FILL : GTK_ALIGN_START);
+}
+
 void CStatic::ApplyStyle() {
   if (!IsWindow() || !m_css) return;
   std::string css = "label { color: " + HexColour(m_color) + ";";
@@ -54,7 +63,7 @@ void CStatic::ApplyStyle() {
   if (m_fontTenths) {
     // Points at the screen's 96 dots per inch, drawn smaller with the launcher.
     char size[32];
-    std::snprintf(size, sizeof size, " font-size: %.2fpx;", m_fontTenths / 10.0 * 96.0 / 72.0 * UiScale::Factor());
+    std::snprintf(size, sizeof size, " font-size: %.2fpx;", m_fontTenths / 10.0 * 96.0 / 72.0 * Scale());
     css += size;
   }
   css += " }";

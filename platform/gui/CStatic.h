@@ -13,9 +13,11 @@ class CStatic : public CWnd {
 
  protected:
   void OnScaleChanged() override;
+  void OnStyleChanged() override;
 
  private:
   void ApplyStyle();
+  void ApplyVerticalPlace();
   COLORREF m_color = RGB(0, 0, 0);
   std::string m_fontFace;
   int m_fontTenths = 0;

@@ -66,6 +66,13 @@ void CWnd::ScaleChanged() {
   }
 }
 
+void CWnd::KeepFullSize() {
+  m_fullSize = true;
+  if (m_topLevel) UiScale::KeepFullSize(Widget());
+}
+
+double CWnd::Scale() const { return UiScale::FactorFor(Widget()); }
+
 void CWnd::CreateTopLevel(CWnd* owner, DWORD style, DWORD exStyle) {
   m_style = style;
   m_exStyle = exStyle;
@@ -79,6 +86,7 @@ void CWnd::CreateTopLevel(CWnd* owner, DWORD style, DWORD exStyle) {
   m_parent = owner;
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  if (m_fullSize) UiScale::KeepFullSize(window);
   // A layout, unlike a fixed container, does not grow its window to fit
   // children that reach past its edge.
   m_container = gtk_layout_new(nullptr, nullptr);
@@ -114,7 +122,7 @@ void CWnd::CreateChild(GtkWidget* widget, CWnd* parent, int id, const CRect& rec
   m_rect = rect;
   m_style = style;
   m_exStyle = exStyle;
-  PutChild(parent->Container(), widget, UiScale::ToScreen(rect.left), UiScale::ToScreen(rect.top));
+  PutChild(parent->Container(), widget, ToScreen(rect.left), ToScreen(rect.top));
   ApplyChildGeometry();
   g_signal_connect(widget, "destroy", G_CALLBACK(OnWidgetDestroy), this);
   if (style & WS_VISIBLE) gtk_widget_show(widget);
@@ -142,11 +150,11 @@ void CWnd::ApplyGeometry() {
     ApplyChildGeometry();
     return;
   }
-  const int width = UiScale::ToScreen(m_rect.Width());
-  const int height = UiScale::ToScreen(m_rect.Height());
+  const int width = ToScreen(m_rect.Width());
+  const int height = ToScreen(m_rect.Height());
   gtk_widget_set_size_request(Widget(), width, height);
   gtk_window_resize(GTK_WINDOW(Widget()), width, height);
-  gtk_window_move(GTK_WINDOW(Widget()), UiScale::ToScreen(m_rect.left), UiScale::ToScreen(m_rect.top));
+  gtk_window_move(GTK_WINDOW(Widget()), ToScreen(m_rect.left), ToScreen(m_rect.top));
 }
 
 void CWnd::ApplyChildGeometry() {
@@ -160,8 +168,8 @@ void CWnd::ApplyChildGeometry() {
     width = std::min(width, extent.x + extent.width);
     height = std::min(height, extent.y + extent.height);
   }
-  MoveChild(gtk_widget_get_parent(Widget()), Widget(), UiScale::ToScreen(m_rect.left), UiScale::ToScreen(m_rect.top));
-  gtk_widget_set_size_request(Widget(), UiScale::ToScreen(width), UiScale::ToScreen(height));
+  MoveChild(gtk_widget_get_parent(Widget()), Widget(), ToScreen(m_rect.left), ToScreen(m_rect.top));
+  gtk_widget_set_size_request(Widget(), ToScreen(width), ToScreen(height));
   LayeredControlsChanged(m_hWnd);
 }
 
@@ -184,7 +192,7 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL /*repaint*/) {
     return;
   }
   // A window that does not fit the screen makes the whole launcher smaller.
-  if (!m_parent) {
+  if (!m_parent && !m_fullSize) {
     const double factor = UiScale::Factor();
     UiScale::Fit(width, height);
     if (UiScale::Factor() != factor) ScaleChanged();
@@ -227,7 +235,7 @@ void CWnd::BringWindowToTop() {
   g_object_ref(w);
   const bool visible = gtk_widget_get_visible(w);
   gtk_container_remove(GTK_CONTAINER(container), w);
-  PutChild(container, w, UiScale::ToScreen(m_rect.left), UiScale::ToScreen(m_rect.top));
+  PutChild(container, w, ToScreen(m_rect.left), ToScreen(m_rect.top));
   gtk_widget_set_visible(w, visible);
   g_object_unref(w);
 }
@@ -242,7 +250,7 @@ void CWnd::SendToBack() {
   g_object_ref(w);
   const bool visible = gtk_widget_get_visible(w);
   gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(w)), w);
-  gtk_fixed_put(GTK_FIXED(bottom), w, UiScale::ToScreen(m_rect.left), UiScale::ToScreen(m_rect.top));
+  gtk_fixed_put(GTK_FIXED(bottom), w, ToScreen(m_rect.left), ToScreen(m_rect.top));
   gtk_widget_set_visible(w, visible);
   g_object_unref(w);
   // A control gets its window when it is first shown, on top of its
@@ -262,10 +270,10 @@ void CWnd::CenterWindow() {
   // panels and docks are not covered.
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
-  const int width = UiScale::ToScreen(m_rect.Width());
-  const int height = UiScale::ToScreen(m_rect.Height());
-  MoveWindow(UiScale::FromScreen(area.x + (area.width - width) / 2),
-             UiScale::FromScreen(area.y + (area.height - height) / 2), m_rect.Width(), m_rect.Height());
+  const int width = ToScreen(m_rect.Width());
+  const int height = ToScreen(m_rect.Height());
+  MoveWindow(FromScreen(area.x + (area.width - width) / 2),
+             FromScreen(area.y + (area.height - height) / 2), m_rect.Width(), m_rect.Height());
 }
 
 BOOL CWnd::ShowWindow(int command) {
@@ -352,6 +360,7 @@ void CWnd::SetWindowText(const char16_t* text) {
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add) {
   const DWORD old = m_style;
   m_style = (m_style & ~remove) | add;
+  if (old != m_style && m_hWnd) OnStyleChanged();
   return old != m_style;
 }
 
@@ -394,7 +403,7 @@ void CWnd::NotifyClicked() {
 gboolean CWnd::OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* self = static_cast<CWnd*>(data);
   if (event->type != GDK_BUTTON_PRESS || event->button != 1) return FALSE;
-  const CPoint point{UiScale::FromScreen(event->x_root), UiScale::FromScreen(event->y_root)};
+  const CPoint point{self->FromScreen(event->x_root), self->FromScreen(event->y_root)};
   if (self->OnNcHitTest(point) != HTCAPTION) return FALSE;
   self->m_drag = Drag::Pressed;
   self->m_pressRoot = CPoint{static_cast<int>(event->x_root), static_cast<int>(event->y_root)};
@@ -411,7 +420,7 @@ gboolean CWnd::OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer data)
 
 gboolean CWnd::OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
   auto* self = static_cast<CWnd*>(data);
-  const CPoint point{UiScale::FromScreen(event->x_root), UiScale::FromScreen(event->y_root)};
+  const CPoint point{self->FromScreen(event->x_root), self->FromScreen(event->y_root)};
   if (self->m_drag == Drag::Idle) {
     self->OnNcHitTest(point);
     return FALSE;
@@ -446,9 +455,9 @@ gboolean CWnd::OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer data)
 gboolean CWnd::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   auto* self = static_cast<CWnd*>(data);
   // A window manager may place the window elsewhere than asked; follow it.
-  if (event->x != UiScale::ToScreen(self->m_rect.left) || event->y != UiScale::ToScreen(self->m_rect.top)) {
-    const int x = UiScale::FromScreen(event->x);
-    const int y = UiScale::FromScreen(event->y);
+  if (event->x != self->ToScreen(self->m_rect.left) || event->y != self->ToScreen(self->m_rect.top)) {
+    const int x = self->FromScreen(event->x);
+    const int y = self->FromScreen(event->y);
     const int width = self->m_rect.Width();
     const int height = self->m_rect.Height();
     self->m_rect = CRect{x, y, x + width, y + height};

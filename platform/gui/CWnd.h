@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/gui/UiScale.h"
 #include "platform/gui/WeakWidget.h"
 #include "platform/gui/WinTypes.h"
 
@@ -74,6 +75,11 @@ class CWnd {
 
   // Lays every window out again after UiScale's factor changed.
   static void ScaleChanged();
+  // Keeps this toplevel at full size when the launcher is drawn smaller:
+  // for a small window that fits any screen and must stay readable.
+  void KeepFullSize();
+  // The factor from this window's pixels to the screen's.
+  double Scale() const;
 
  protected:
   // Where the pointer is, in screen pixels: HTCLIENT over the client area.
@@ -88,6 +94,8 @@ class CWnd {
   virtual void OnDestroyed() {}
   // The launcher is drawn at a new scale; geometry is already applied.
   virtual void OnScaleChanged() {}
+  // The style was changed by ModifyStyle.
+  virtual void OnStyleChanged() {}
   // Tells the owner of a child control that it was clicked.
   void NotifyClicked();
 
@@ -98,6 +106,8 @@ class CWnd {
   void CreateLayer(CWnd* owner);
   void ApplyGeometry();
   void ApplyChildGeometry();
+  int ToScreen(int value) const { return UiScale::ToScreen(value, Scale()); }
+  int FromScreen(double value) const { return UiScale::FromScreen(value, Scale()); }
   void Register();
   void Unregister();
   void TakeFocusIfNoneHasIt();
@@ -115,6 +125,7 @@ class CWnd {
   GtkWidget* m_container = nullptr;
   bool m_topLevel = false;
   bool m_layer = false;
+  bool m_fullSize = false;
   int m_id = 0;
   CRect m_rect;  // toplevel: screen; layer: owner's client; child: parent's client
   std::u16string m_text;

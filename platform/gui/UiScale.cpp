@@ -1,6 +1,5 @@
 #include "platform/gui/UiScale.h"
 
-#include <gdk/gdk.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,8 @@
 namespace {
 
 double g_factor = 1.0;
+
+constexpr char kFullSizeKey[] = "launcher-full-size";
 
 bool WorkArea(GdkRectangle* area) {
   GdkDisplay* display = gdk_display_get_default();
@@ -35,9 +36,20 @@ void UiScale::Fit(int width, int height) {
 
 void UiScale::Reset() { g_factor = 1.0; }
 
-int UiScale::ToScreen(int value) { return static_cast<int>(std::lround(value * g_factor)); }
+void UiScale::KeepFullSize(GtkWidget* toplevel) {
+  if (toplevel) g_object_set_data(G_OBJECT(toplevel), kFullSizeKey, GINT_TO_POINTER(1));
+}
 
-int UiScale::FromScreen(double value) { return static_cast<int>(std::lround(value / g_factor)); }
+bool UiScale::KeepsFullSize(GtkWidget* widget) {
+  GtkWidget* toplevel = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+  return toplevel && g_object_get_data(G_OBJECT(toplevel), kFullSizeKey);
+}
+
+double UiScale::FactorFor(GtkWidget* widget) { return KeepsFullSize(widget) ? 1.0 : g_factor; }
+
+int UiScale::ToScreen(int value, double factor) { return static_cast<int>(std::lround(value * factor)); }
+
+int UiScale::FromScreen(double value, double factor) { return static_cast<int>(std::lround(value / factor)); }
 
 CairoRegionPtr UiScale::ToScreen(const cairo_region_t* region) {
   if (g_factor == 1.0) return CairoRegionPtr(cairo_region_copy(region));
@@ -57,9 +69,9 @@ CairoRegionPtr UiScale::ToScreen(const cairo_region_t* region) {
   return CairoRegionPtr(cairo_region_create_rectangles(scaled.data(), count));
 }
 
-void UiScale::Paint(cairo_t* cr, const std::function<void(cairo_t*)>& paint) {
+void UiScale::Paint(cairo_t* cr, const std::function<void(cairo_t*)>& paint, double factor) {
   cairo_save(cr);
-  cairo_scale(cr, g_factor, g_factor);
+  cairo_scale(cr, factor, factor);
   paint(cr);
   cairo_restore(cr);
 }

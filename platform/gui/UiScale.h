@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <gtk/gtk.h>
 
 #include <functional>
 
@@ -25,8 +26,16 @@ class UiScale {
   // Back to 1; for tests only.
   static void Reset();
 
-  static int ToScreen(int value);
-  static int FromScreen(double value);
+  // Marks a toplevel that is always drawn at full size, whatever the
+  // factor: a small window that fits any screen and must stay readable.
+  static void KeepFullSize(GtkWidget* toplevel);
+  static bool KeepsFullSize(GtkWidget* widget);
+  // The factor for a widget: 1 in a toplevel kept at full size, the
+  // launcher's factor otherwise (and for null).
+  static double FactorFor(GtkWidget* widget);
+
+  static int ToScreen(int value, double factor = Factor());
+  static int FromScreen(double value, double factor = Factor());
 
   // A region in launcher pixels as it covers the screen's pixels: a screen
   // pixel is in it when any part of it is.
@@ -34,5 +43,5 @@ class UiScale {
 
   // Runs paint on cr scaled so that it draws in the launcher's pixels, and
   // gives cr back as it was.
-  static void Paint(cairo_t* cr, const std::function<void(cairo_t*)>& paint);
+  static void Paint(cairo_t* cr, const std::function<void(cairo_t*)>& paint, double factor = Factor());
 };

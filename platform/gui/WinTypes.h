@@ -37,6 +37,7 @@ inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 inline constexpr DWORD WS_EX_LAYERED = 0x00080000;
 inline constexpr DWORD BS_OWNERDRAW = 0x0000000B;
 inline constexpr DWORD SS_CENTER = 0x00000001;
+inline constexpr DWORD SS_CENTERIMAGE = 0x00000200;
 
 // Owner-draw item states.
 inline constexpr UINT ODS_SELECTED = 0x0001;

@@ -71,12 +71,13 @@ TEST_P(ScreenTest, TheWholeLauncherIsOnTheScreenAndAnswersThePlayer) {
   ASSERT_TRUE(run.PointAt(kArtX, kArtY));
   EXPECT_TRUE(WaitUntilWhole(run, kClicked)) << "restored";
 
-  // The exit question, drawn at the launcher's scale, and Enter confirms it.
+  // The exit question, at its full size however small the launcher is
+  // drawn (twice that on the dense screen), and Enter confirms it.
   ASSERT_TRUE(run.PointAt(kCloseX, kCloseY));
   ASSERT_TRUE(run.probe.Click());
-  const auto question = run.WaitForOtherWindow(static_cast<int>(256 * run.Scale() + 0.5),
-                                               static_cast<int>(110 * run.Scale() + 0.5), 2);
-  ASSERT_TRUE(question) << "the exit question at scale " << run.Scale();
+  const int density = screen.dense ? 2 : 1;
+  const auto question = run.WaitForOtherWindow(256 * density, 110 * density);
+  ASSERT_TRUE(question) << "the exit question with the launcher at scale " << run.Scale();
   run.Shoot(std::string("screen-") + screen.name + "-question");
   ASSERT_TRUE(run.FocusAndWait(*question));
   ASSERT_TRUE(run.probe.Key("Return"));
