@@ -4,6 +4,11 @@
 #include "platform/gui/ImageRegion.h"
 #include "platform/gui/LayeredWindow.h"
 
+namespace {
+// How far inside the picture's edge the focus frame runs.
+constexpr int kFocusInset = 3;
+}  // namespace
+
 void CPngButton::StartGdiplus() {
   if (Gdiplus::GdiplusStartup(&m_gdiplusToken) != Gdiplus::Ok) {
     MessageBoxW(nullptr, u"Initialize GDI+ library failed", u"Error", MB_ICONERROR);
@@ -42,6 +47,15 @@ void CPngButton::DrawItem(const DRAWITEMSTRUCT& item) {
   cairo_clip(cr);
   cairo_set_source_surface(cr, m_pImage->Surface(), 0, -frame * m_frameHeight);
   cairo_paint(cr);
+  if (item.itemState & ODS_FOCUS) {
+    // The keyboard's frame, inside the picture's edge: Enter or Space
+    // would click this button.
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, kFocusInset + 0.5, kFocusInset + 0.5, m_imageWidth - 2 * kFocusInset - 1,
+                    m_frameHeight - 2 * kFocusInset - 1);
+    cairo_stroke(cr);
+  }
 }
 
 void CPngButton::OnMouseEnter() { m_hover = true; }

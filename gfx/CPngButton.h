@@ -7,7 +7,8 @@
 
 // A push button drawn from one PNG holding four frames stacked top to
 // bottom: normal, mouse over, pressed, and a fourth that is never drawn. It
-// shows a hand cursor and never erases its background.
+// shows a hand cursor and never erases its background. With the keyboard
+// focus it shows a thin light frame inside its edge.
 class CPngButton : public CButton {
  public:
   // Shows "Initialize GDI+ library failed" when the image library cannot start.

@@ -93,6 +93,8 @@ void CDownloadPanel::Make() {
   m_cancel.Create(u"取消", 0, CRect{left, top, left + kCancelWidth, top + kCancelHeight}, m_page, kCancelId);
   m_cancel.StartGdiplus();
   m_cancel.SetImage(kCancelPng);
+  m_cancel.EnableKeyboard();
+  g_signal_connect(m_cancel.Widget(), "key-press-event", G_CALLBACK(OnCancelKey), this);
 }
 
 void CDownloadPanel::ShowDownload(std::function<void()> cancel) {
@@ -103,6 +105,7 @@ void CDownloadPanel::ShowDownload(std::function<void()> cancel) {
   if (!IsWindow()) return;
   ShowWindow(SW_SHOWNORMAL);
   m_cancel.ShowWindow(SW_SHOWNORMAL);
+  TakeKeyboard();
   Invalidate();
 }
 
@@ -114,8 +117,48 @@ void CDownloadPanel::UpdateDownload(const DownloadProgress& progress) {
 
 void CDownloadPanel::HideDownload() {
   m_cancelDownload = nullptr;
+  GiveKeyboardBack();
   if (IsWindow()) ShowWindow(SW_HIDE);
   if (m_cancel.IsWindow()) m_cancel.ShowWindow(SW_HIDE);
+}
+
+GtkWidget* CDownloadPanel::WindowFocus() const {
+  // The window's focus, whether or not the window is active now.
+  GtkWidget* toplevel = m_cancel.IsWindow() ? gtk_widget_get_toplevel(m_cancel.Widget()) : nullptr;
+  return GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
+}
+
+void CDownloadPanel::TakeKeyboard() {
+  // The page under the panel is not the player's while the panel shows: the
+  // keys go to the one thing the player can do here, cancel.
+  GtkWidget* focus = WindowFocus();
+  if (focus != m_cancel.Widget()) m_focusBefore.Set(focus);
+  m_cancel.SetFocus();
+}
+
+void CDownloadPanel::GiveKeyboardBack() {
+  if (!m_cancel.IsWindow() || WindowFocus() != m_cancel.Widget()) return;
+  // The page comes back as it was, typing included.
+  if (const GObjectPtr<GtkWidget> before = m_focusBefore.Get(); before && gtk_widget_is_visible(before.get())) {
+    gtk_widget_grab_focus(before.get());
+  }
+  m_focusBefore.Set(nullptr);
+}
+
+gboolean CDownloadPanel::OnCancelKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  switch (event->keyval) {
+    case GDK_KEY_Escape:
+      static_cast<CDownloadPanel*>(data)->OnCancelClicked();
+      return TRUE;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+    case GDK_KEY_KP_Tab:
+      // The cancel button is the panel's only control; Tab would take the
+      // keyboard to the page hidden beneath.
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 void CDownloadPanel::OnCancelClicked() {

@@ -6,6 +6,7 @@
 #include "launch/DownloadProgress.h"
 #include "launch/DownloadView.h"
 #include "platform/gui/CWnd.h"
+#include "platform/gui/WeakWidget.h"
 
 // The client launcher's download as the player sees it: a panel in the
 // skin's colours laid over the page, where the browser is, saying what
@@ -13,7 +14,8 @@
 // length is known), how fast and how long it has left, with a cancel button
 // under it. It is made the first time a download is shown, so that a start
 // without one costs nothing. The panel passes presses on, so the window is
-// dragged by it as by the skin.
+// dragged by it as by the skin. While it shows, its cancel button has the
+// keyboard: Esc, Enter or Space cancel, and Tab stays on it.
 class CDownloadPanel : public CWnd, public DownloadView {
  public:
   // The cancel button's control id: its clicks go to the page, which hands
@@ -34,6 +36,10 @@ class CDownloadPanel : public CWnd, public DownloadView {
   void Make();
   void Paint(cairo_t* cr) const;
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
+  static gboolean OnCancelKey(GtkWidget*, GdkEventKey* event, gpointer self);
+  GtkWidget* WindowFocus() const;
+  void TakeKeyboard();
+  void GiveKeyboardBack();
 
   CWnd* m_page;
   CRect m_area;
@@ -42,4 +48,6 @@ class CDownloadPanel : public CWnd, public DownloadView {
   DownloadProgress m_progress;
   // Moves the bar's block while the length is unknown.
   unsigned m_updates = 0;
+  // What had the keyboard before the panel took it: the page.
+  WeakWidget m_focusBefore;
 };

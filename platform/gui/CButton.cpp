@@ -45,13 +45,44 @@ gboolean CButton::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   CRect rect;
   self->GetClientRect(&rect);
   // Drawn in the launcher's pixels, whatever the screen's scale.
-  UiScale::Paint(
-      cr, [&](cairo_t* scaled) { self->DrawItem(DRAWITEMSTRUCT{self->IsPressed() ? ODS_SELECTED : 0u, scaled, rect}); },
-      self->Scale());
+  const UINT state = (self->IsPressed() ? ODS_SELECTED : 0u) | (gtk_widget_has_focus(self->Widget()) ? ODS_FOCUS : 0u);
+  UiScale::Paint(cr, [&](cairo_t* scaled) { self->DrawItem(DRAWITEMSTRUCT{state, scaled, rect}); }, self->Scale());
   return TRUE;
 }
 
 void CButton::OnScaleChanged() { Invalidate(); }
+
+void CButton::EnableKeyboard() {
+  GtkWidget* w = Widget();
+  if (!w || gtk_widget_get_can_focus(w)) return;
+  gtk_widget_set_can_focus(w, TRUE);
+  gtk_widget_add_events(w, GDK_KEY_PRESS_MASK | GDK_FOCUS_CHANGE_MASK);
+  g_signal_connect(w, "key-press-event", G_CALLBACK(OnKey), this);
+  // The focus frame comes and goes with the focus.
+  g_signal_connect(w, "focus-in-event", G_CALLBACK(OnFocusChange), this);
+  g_signal_connect(w, "focus-out-event", G_CALLBACK(OnFocusChange), this);
+}
+
+void CButton::SetFocus() {
+  if (Widget()) gtk_widget_grab_focus(Widget());
+}
+
+gboolean CButton::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  switch (event->keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_space:
+      static_cast<CButton*>(data)->NotifyClicked();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+gboolean CButton::OnFocusChange(GtkWidget*, GdkEventFocus*, gpointer data) {
+  static_cast<CButton*>(data)->Invalidate();
+  return FALSE;
+}
 
 bool CButton::Takes(double x, double y) const {
   const cairo_region_t* shape = LayeredControlShape(m_hWnd);

@@ -3,7 +3,7 @@
 #include "platform/gui/CWnd.h"
 
 struct DRAWITEMSTRUCT {
-  UINT itemState;  // ODS_SELECTED while pressed with the pointer over the button
+  UINT itemState;  // ODS_SELECTED while pressed with the pointer over the button, ODS_FOCUS with the keyboard
   cairo_t* hDC;
   CRect rcItem;
 };
@@ -15,6 +15,10 @@ struct DRAWITEMSTRUCT {
 class CButton : public CWnd {
  public:
   BOOL Create(const char16_t* text, DWORD style, const CRect& rect, CWnd* parent, int id, DWORD exStyle = 0);
+  // Lets the button take the keyboard focus: then Enter or Space clicks it.
+  void EnableKeyboard();
+  // Gives the button the keyboard focus.
+  void SetFocus();
 
  protected:
   // Called before the window is made; an owner-drawn kind adds its style here.
@@ -35,6 +39,8 @@ class CButton : public CWnd {
   static gboolean OnRelease(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer self);
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
+  static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean OnFocusChange(GtkWidget*, GdkEventFocus*, gpointer self);
   // Whether a point of the button's window (screen pixels) is the button's
   // own: inside its shape, when it has one.
   bool Takes(double x, double y) const;

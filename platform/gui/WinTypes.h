@@ -41,6 +41,7 @@ inline constexpr DWORD SS_CENTERIMAGE = 0x00000200;
 
 // Owner-draw item states.
 inline constexpr UINT ODS_SELECTED = 0x0001;
+inline constexpr UINT ODS_FOCUS = 0x0010;
 
 struct CPoint {
   int x = 0;

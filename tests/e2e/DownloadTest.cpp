@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/e2e/ClientLaunch.h"
+#include "tests/e2e/DownloadPanelView.h"
 #include "tests/e2e/LauncherBox.h"
 #include "tests/e2e/PlayedSite.h"
 #include "tests/gui/LauncherRun.h"
@@ -20,17 +21,9 @@
 
 namespace {
 
+using namespace download_view;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The panel over the browser's place (560, 177, 631 x 446 on the skin): its
-// background, its bar's left and right ends, its cancel button.
-constexpr int kPanelX = 560, kPanelY = 177;
-constexpr int kBackgroundX = kPanelX + 30, kBackgroundY = kPanelY + 40;
-constexpr int kBarLeft = kPanelX + 80, kBarWidth = 631 - 160, kBarY = kPanelY + 228;
-constexpr int kCancelX = kPanelX + (631 - 74) / 2 + 37, kCancelY = kPanelY + 330 + 13;
-const guitest::Rgba kPanelNavy{0x10, 0x23, 0x36, 255};
-const guitest::Rgba kWhitePage{255, 255, 255, 255};
 
 std::string PartOfTheFolder(const std::set<std::string>& names, const std::string& prefix) {
   for (const std::string& name : names) {
@@ -39,29 +32,10 @@ std::string PartOfTheFolder(const std::set<std::string>& names, const std::strin
   return {};
 }
 
-// Whether the player sees the progress panel: its background where the
-// page was, and the cancel button in its normal or hovered frame.
-bool PanelShown(LauncherRun& run) {
-  static const auto normal = player_view::FrameCentre("btn_cancel.png", 74, 26, 0);
-  static const auto hover = player_view::FrameCentre("btn_cancel.png", 74, 26, 1);
-  const auto cancel = run.SkinPixelAt(kCancelX, kCancelY);
-  return guitest::Near(run.SkinPixelAt(kBackgroundX, kBackgroundY), kPanelNavy, 8) &&
-         (guitest::Near(cancel, normal, 8) || guitest::Near(cancel, hover, 8));
-}
-
 // Whether the bar is gold at this part of its length: the body has come that far.
 bool BarReaches(LauncherRun& run, double fraction) {
   const auto seen = run.SkinPixelAt(kBarLeft + static_cast<int>(kBarWidth * fraction) - 2, kBarY);
   return seen.r > 150 && seen.r > seen.b + 60;
-}
-
-// The argument recorder with padding behind it, which the program loader
-// ignores: a client launcher of any size that still starts.
-std::string RecorderOfSize(std::size_t size) {
-  std::string bytes;
-  if (!ReadWholeFile(ARGV_RECORDER_PATH, bytes)) throw std::runtime_error("cannot read the argument recorder");
-  bytes.resize(std::max(size, bytes.size()), '\0');
-  return bytes;
 }
 
 // Drags the window by a point of the skin in steps of (dx, dy) and gives the
@@ -159,10 +133,7 @@ TEST(Download, TheCodeCallbackRoadShowsTheSameProgressAndLaunches) {
 }
 
 TEST(Download, CancelStopsTheDownloadStartsNothingAndGivesThePageBack) {
-  // Five minutes' worth at this speed.
-  PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin))}},
-                   .downloadBody = RecorderOfSize(32 << 20),
-                   .downloadBytesPerSecond = 100 << 10});
+  PlayedSite site(SignInWithALongDownload());
   LauncherRun run({});
   const auto before = FolderEntries(run.folder.Path());
   run.Start();
@@ -216,9 +187,7 @@ TEST(Download, AnExitConfirmedWhileTheDownloadCompletesStartsNothing) {
 // The window manager's close at the very start of a download, before its
 // panel shows: the launcher ends, and nothing is downloaded or started.
 TEST(Download, ClosingTheWindowAsTheDownloadStartsEndsItAndStartsNothing) {
-  PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin))}},
-                   .downloadBody = RecorderOfSize(32 << 20),
-                   .downloadBytesPerSecond = 100 << 10});
+  PlayedSite site(SignInWithALongDownload());
   LauncherRun run({.windowManager = guitest::WindowManager::Openbox});
   const auto before = FolderEntries(run.folder.Path());
   run.Start();

@@ -1,0 +1,75 @@
+// The download panel's cancel without the mouse: while the panel shows, its
+// cancel button has the keyboard, shows a focus frame, and Esc, or Tab then
+// Enter, cancels as a click does and gives the page back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/DownloadPanelView.h"
+#include "tests/e2e/PlayedSite.h"
+#include "tests/gui/LauncherRun.h"
+#include "tests/gui/PlayerView.h"
+
+namespace {
+
+using namespace download_view;
+using namespace std::chrono_literals;
+
+struct Keys {
+  const char* name;
+  std::vector<std::string> keys;
+};
+
+void PrintTo(const Keys& keys, std::ostream* out) { *out << keys.name; }
+
+// A point on the focus frame, which runs inside the cancel picture's edge,
+// and what the picture alone shows there.
+constexpr int kFrameX = kCancelLeft + 3, kFrameY = kCancelY;
+guitest::Rgba PictureAtTheFrame() {
+  return guitest::Screenshot::Load(std::string(RES_DIR) + "/btn_cancel.png").PixelAt(3, 13);
+}
+
+bool FocusFrameShown(LauncherRun& run) {
+  const guitest::Rgba seen = run.SkinPixelAt(kFrameX, kFrameY);
+  return std::min({seen.r, seen.g, seen.b}) > 200;
+}
+
+class DownloadKeyboard : public ::testing::TestWithParam<Keys> {};
+
+TEST_P(DownloadKeyboard, TheKeysCancelTheDownloadAndGiveThePageBack) {
+  PlayedSite site(SignInWithALongDownload());
+  LauncherRun run({.windowManager = guitest::WindowManager::Openbox});
+  const auto before = FolderEntries(run.folder.Path());
+  run.Start();
+  ASSERT_TRUE(guitest::WaitFor([&] { return PanelShown(run); }, 20s)) << "the progress panel appears";
+  ASSERT_TRUE(run.FocusAndWait(run.mainWindow));
+  const guitest::Rgba picture = PictureAtTheFrame();
+  ASSERT_LT(std::min({picture.r, picture.g, picture.b}), 200)
+      << "the picture alone is dark where the frame runs";
+
+  for (const std::string& key : GetParam().keys) {
+    if (key == "Return") {
+      EXPECT_TRUE(guitest::WaitFor([&] { return FocusFrameShown(run); }, 10s))
+          << "the cancel button shows the focus frame; seen " << run.SkinPixelAt(kFrameX, kFrameY);
+      run.Shoot("download-cancel-focused");
+    }
+    ASSERT_TRUE(run.probe.Key(key));
+  }
+
+  ASSERT_TRUE(site.WaitForReport("returned")) << "the page's call returned";
+  EXPECT_TRUE(player_view::WaitForPage(run, kWhitePage)) << "the page is there again";
+  EXPECT_TRUE(run.launcher->IsRunning());
+  EXPECT_TRUE(run.OtherWindows().empty()) << "a cancel shows no box";
+  EXPECT_EQ(NewEntries(before, run.folder.Path()), std::set<std::string>{"log.txt"})
+      << "nothing downloaded, nothing left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DownloadKeyboard,
+                         ::testing::Values(Keys{"Escape", {"Escape"}}, Keys{"TabThenEnter", {"Tab", "Return"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
