@@ -48,8 +48,8 @@ TEST_F(BridgeServerTest, ServesEachRequestOfAConnectionWithTheHandlersReply) {
   call.kind = Request::Kind::Call;
   call.dispid = 10001;
   call.arguments = {{true, "first"}, {false, ""}, {true, std::string("a\0b", 3)}};
-  Exchanged client([&, path = server.SocketPath()]() -> std::optional<Reply> {
-    BridgeClient connection(path);
+  Exchanged client([&, path = server.SocketPath(), secret = server.Secret()]() -> std::optional<Reply> {
+    BridgeClient connection(path, secret);
     const auto read = connection.Exchange(Get("xxyyzz"), kPatience);
     const auto called = connection.Exchange(call, kPatience);
     if (!read || read->utf8 != "Wibble") return std::nullopt;
@@ -91,9 +91,10 @@ TEST_F(BridgeServerTest, MalformedRequestGetsAnErrorAndTheConnectionServesOn) {
   });
   ASSERT_TRUE(server.IsListening()) << server.Error();
 
-  OffThread<std::vector<std::optional<Reply>>> peer([path = server.SocketPath()] {
+  OffThread<std::vector<std::optional<Reply>>> peer([path = server.SocketPath(), secret = server.Secret()] {
     RawPeer raw(path);
     std::vector<std::optional<Reply>> replies;
+    if (!raw.Present(secret)) return replies;
     // An unknown kind, then a body whose name runs past its end, then a good request.
     const std::string unknownKind("\x01\x00\x00\x00\x07", 5);
     const std::string shortName("\x0D\x00\x00\x00\x01\x00\x00\x00\x00\x09\x00\x00\x00\x00\x00\x00\x00", 17);
@@ -122,16 +123,16 @@ TEST_F(BridgeServerTest, BodiesOverTheBoundCloseTheConnection) {
   // A Get's body is its name and 13 bytes of kind, dispid and two counts.
   const std::size_t atBound = bridge::kMaxBody - 13;
   for (const std::size_t name : {atBound, atBound + 1}) {
-    Exchanged client(Ask(server.SocketPath(), Get(std::string(name, 'n'))));
+    Exchanged client(Ask(server, Get(std::string(name, 'n'))));
     ASSERT_TRUE(RunLoopUntil([&] { return client.Done(); }));
     EXPECT_EQ(client.Result().has_value(), name == atBound) << name;
   }
   EXPECT_EQ(served, std::vector<std::size_t>{atBound});
 
   // The announcement alone is enough: the server does not wait for a body it would refuse.
-  OffThread<bool> announcer([path = server.SocketPath()] {
+  OffThread<bool> announcer([path = server.SocketPath(), secret = server.Secret()] {
     RawPeer raw(path);
-    return raw.Send(std::string("\x01\x00\x40\x00", 4)) && raw.SeesClose();
+    return raw.Present(secret) && raw.Send(std::string("\x01\x00\x40\x00", 4)) && raw.SeesClose();
   });
   ASSERT_TRUE(RunLoopUntil([&] { return announcer.Done(); }));
   EXPECT_TRUE(announcer.Result());
@@ -139,12 +140,12 @@ TEST_F(BridgeServerTest, BodiesOverTheBoundCloseTheConnection) {
 
 TEST_F(BridgeServerTest, NestedLoopOfAHandlerServesOtherConnections) {
   std::vector<std::string> events;
-  std::string path;
+  std::string path, secret;
   BridgeServer server([&](const Request& request) {
     events.push_back("enter " + request.name);
     if (request.name == "outer") {
       // As a message box would: a nested loop while this request's client waits.
-      Exchanged inner(Ask(path, Get("inner")));
+      Exchanged inner(Ask(path, secret, Get("inner")));
       EXPECT_TRUE(RunLoopUntil([&] { return inner.Done(); }));
       EXPECT_EQ(inner.Result(), TextReply("inner answered"));
     }
@@ -153,8 +154,9 @@ TEST_F(BridgeServerTest, NestedLoopOfAHandlerServesOtherConnections) {
   });
   ASSERT_TRUE(server.IsListening()) << server.Error();
   path = server.SocketPath();
+  secret = server.Secret();
 
-  Exchanged outer(Ask(path, Get("outer")));
+  Exchanged outer(Ask(server, Get("outer")));
   ASSERT_TRUE(RunLoopUntil([&] { return outer.Done(); }));
   EXPECT_EQ(outer.Result(), TextReply("outer answered"));
   EXPECT_EQ(events, (std::vector<std::string>{"enter outer", "enter inner", "leave inner", "leave outer"}));
@@ -178,10 +180,11 @@ TEST_F(BridgeServerTest, ServerDestroyedUnderItsHandlerDropsTheReplyAndEveryConn
   capture.reset();
   ASSERT_TRUE(server->IsListening()) << server->Error();
   const std::string path = server->SocketPath();
+  const std::string secret = server->Secret();
 
   // A second connection that is open, and idle, when the server goes.
   OffThread<std::optional<Reply>> idle([&]() -> std::optional<Reply> {
-    BridgeClient connection(path);
+    BridgeClient connection(path, secret);
     if (connection.Exchange(Get("first"), kPatience)) idleServed.Raise();
     // Asks again only once the server is gone.
     WaitUntil([&] { return killRequested.load(); }, kPatience);
@@ -189,7 +192,7 @@ TEST_F(BridgeServerTest, ServerDestroyedUnderItsHandlerDropsTheReplyAndEveryConn
   });
   ASSERT_TRUE(RunLoopUntil([&] { return idleServed.IsRaised(); }));
 
-  Exchanged killer(Ask(path, Get("kill")));
+  Exchanged killer(Ask(path, secret, Get("kill")));
   ASSERT_TRUE(RunLoopUntil([&] { return killer.Done(); }));
   EXPECT_FALSE(server);
   EXPECT_TRUE(capturesLived);
@@ -213,12 +216,13 @@ TEST_F(BridgeServerTest, ClientGivesUpAtItsTimeoutAndTheServerCarriesOn) {
   });
   ASSERT_TRUE(server.IsListening()) << server.Error();
 
-  Exchanged slow([&, path = server.SocketPath()]() -> std::optional<Reply> {
-    BridgeClient connection(path);
+  Exchanged slow([&, path = server.SocketPath(), secret = server.Secret()]() -> std::optional<Reply> {
+    BridgeClient connection(path, secret);
     const auto start = std::chrono::steady_clock::now();
     auto reply = connection.Exchange(Get("slow"), kTimeout);
     waited = std::chrono::steady_clock::now() - start;
     clientDone.Raise();
+    if (connection.LastFailure() != BridgeClient::Failure::TimedOut) return TextReply("not a timeout");
     // The connection is closed after the failure: a later reply could not be matched to its request.
     if (connection.IsConnected() || connection.Exchange(Get("again"), kPatience)) return TextReply("still open");
     return reply;
@@ -229,7 +233,7 @@ TEST_F(BridgeServerTest, ClientGivesUpAtItsTimeoutAndTheServerCarriesOn) {
   EXPECT_LT(waited, kPatience);
 
   // The reply to the vanished client went nowhere, and the server still serves.
-  Exchanged next(Ask(server.SocketPath(), Get("next")));
+  Exchanged next(Ask(server, Get("next")));
   ASSERT_TRUE(RunLoopUntil([&] { return next.Done(); }));
   EXPECT_EQ(next.Result(), TextReply("next"));
 }
@@ -240,7 +244,7 @@ TEST_F(BridgeServerTest, ConnectionClosedByItsPeerIsCleanedUp) {
   const std::size_t before = OpenDescriptors();
 
   for (int round = 0; round < 3; ++round) {
-    Exchanged client(Ask(server.SocketPath(), Get("x")));
+    Exchanged client(Ask(server, Get("x")));
     ASSERT_TRUE(RunLoopUntil([&] { return client.Done(); }));
     ASSERT_TRUE(client.Result());
   }
@@ -248,9 +252,10 @@ TEST_F(BridgeServerTest, ConnectionClosedByItsPeerIsCleanedUp) {
 }
 
 TEST_F(BridgeServerTest, ClientWithoutAServerHasNothing) {
-  BridgeClient client(Runtime().Path() + "/no-such.sock");
+  BridgeClient client(Runtime().Path() + "/no-such.sock", std::string(bridge::kSecretSize, '0'));
   EXPECT_FALSE(client.IsConnected());
   EXPECT_FALSE(client.Exchange(Get("x"), kPatience));
+  EXPECT_EQ(client.LastFailure(), BridgeClient::Failure::NotSent);
 }
 
 TEST_F(BridgeServerTest, LeftoversOfAKilledLauncherGoAndThoseOfARunningOneStay) {
@@ -283,7 +288,7 @@ TEST_F(BridgeServerTest, LeftoversOfAKilledLauncherGoAndThoseOfARunningOneStay) 
   BridgeServer second([](const Request&) { return TextReply("ok"); });
   ASSERT_TRUE(second.IsListening()) << second.Error();
   EXPECT_TRUE(fs::exists(running.SocketPath())) << "the running launcher's socket stays";
-  Exchanged client(Ask(running.SocketPath(), Get("x")));
+  Exchanged client(Ask(running, Get("x")));
   ASSERT_TRUE(RunLoopUntil([&] { return client.Done(); }));
   EXPECT_EQ(client.Result(), TextReply("ok"));
 
