@@ -91,7 +91,7 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     std::optional<std::string> made = bridge::NewSecret(error);
     if (!made) return;
     secret = std::move(*made);
-    for (const std::string base : {g_get_user_runtime_dir(), g_get_tmp_dir()}) {
+    for (const std::string& base : bridge_directory::Bases()) {
       bridge_directory::RemoveLeftovers(base);
       directory = bridge_directory::MakeFresh(base, error);
       if (!directory.empty()) break;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "browser/bridge/BridgeClient.h"
+#include "browser/bridge/BridgeDirectory.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/core/UnixSocket.h"
 #include "tests/support/MainLoopRun.h"
@@ -294,6 +295,86 @@ TEST_F(BridgeServerTest, LeftoversOfAKilledLauncherGoAndThoseOfARunningOneStay) 
 
   fs::remove_all(foreign);
   fs::remove_all(holding);
+}
+
+// Sets environment variables for as long as it lives (unsets those given
+// nothing), then puts back what was there.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::optional<std::string>>>& values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : m_saved) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST(BridgeDirectoryTest, TheRuntimeFolderComesFirstThenTheTemporaryFolderAndNeverTheHome) {
+  const std::optional<std::string> unset;
+  struct Case {
+    std::optional<std::string> runtime, temporary;
+    std::vector<std::string> bases;
+  };
+  const std::vector<Case> cases = {
+      {"/run/user/1000", "/var/tmp/mine", {"/run/user/1000", "/var/tmp/mine"}},
+      {"/run/user/1000", unset, {"/run/user/1000", "/tmp"}},
+      {unset, "/var/tmp/mine", {"/var/tmp/mine"}},
+      {unset, unset, {"/tmp"}},
+      {"", "", {"/tmp"}},
+      {"relative/run", "relative/tmp", {"/tmp"}},
+  };
+  for (const Case& c : cases) {
+    const ScopedEnvironment environment({{"XDG_RUNTIME_DIR", c.runtime}, {"TMPDIR", c.temporary}});
+    EXPECT_EQ(bridge_directory::Bases(), c.bases) << c.runtime.value_or("(unset)") << " " << c.temporary.value_or("(unset)");
+  }
+}
+
+// Without a runtime folder GLib would name one under ~/.cache; the bridge
+// goes to the temporary folder instead, and cleans up after killed
+// launchers there too.
+TEST_F(BridgeServerTest, WithoutARuntimeFolderTheSocketLivesInAPrivateDirectoryOfTheTemporaryFolder) {
+  namespace fs = std::filesystem;
+  const TempDir temporary, home;
+  const ScopedEnvironment environment(
+      {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", temporary.Path()}, {"HOME", home.Path()},
+       {"XDG_CACHE_HOME", std::nullopt}});
+  // A killed launcher's, left in the temporary folder: nobody listens on its socket.
+  const fs::path killed = fs::path(temporary.Path()) / "morvale-bridge-Kil1ed";
+  fs::create_directory(killed);
+  {
+    std::string error;
+    ASSERT_TRUE(ListenOnUnixSocket((killed / "bridge.sock").string(), 1, error)) << error;
+  }
+
+  auto server = std::make_unique<BridgeServer>([](const Request& request) { return TextReply(request.name); });
+  ASSERT_TRUE(server->IsListening()) << server->Error();
+  const fs::path directory = fs::path(server->SocketPath()).parent_path();
+  EXPECT_EQ(directory.parent_path(), temporary.Path());
+  EXPECT_EQ(directory.filename().string().rfind("morvale-bridge-", 0), 0u) << directory;
+  struct stat info {};
+  ASSERT_EQ(::lstat(directory.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(info.st_uid, ::getuid());
+  EXPECT_FALSE(fs::exists(killed)) << "the killed launcher's directory is cleaned up";
+  EXPECT_TRUE(fs::is_empty(home.Path())) << "nothing is written into the home";
+
+  Exchanged client(Ask(*server, Get("served")));
+  ASSERT_TRUE(RunLoopUntil([&] { return client.Done(); }));
+  EXPECT_EQ(client.Result(), TextReply("served"));
+  server.reset();
+  EXPECT_FALSE(fs::exists(directory));
 }
 
 }  // namespace
