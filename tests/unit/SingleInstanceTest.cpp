@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -413,7 +414,10 @@ TEST_F(ActivationServerTest, RunningOutOfDescriptorsRestsTheListenerInsteadOfSpi
                                        usage.ru_stime.tv_sec * 1000000L + usage.ru_stime.tv_usec);
     };
     // A spinning loop takes the whole 600 ms of a core.
-    EXPECT_LT(cpu(after) - cpu(before), 300ms);
+    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(cpu(after) - cpu(before));
+    std::printf("out of descriptors: %d loop passes in 300 ms with the peer, %d after it went; %lld ms of CPU in 600 ms\n",
+                passes, passesAfter, static_cast<long long>(used.count()));
+    EXPECT_LT(used, 300ms);
   }
   // With descriptors to spare again, the next later launcher is answered.
   OffThread<activation::Answer> later([&] { return activation::AskToActivate(path, Deadline(kPatience)); });
