@@ -107,6 +107,7 @@ class LauncherLoop {
 
   // Empty when the server is not listening; Error() says why then.
   const std::string& SocketPath() const { return m_socketPath; }
+  const std::string& Secret() const { return m_secret; }
   const std::string& Error() const { return m_error; }
   int PageCalls() const { return m_external.PageCalls(); }
 
@@ -123,6 +124,7 @@ class LauncherLoop {
         server.emplace([this](const Request& request) { return m_external.Dispatcher().Serve(request); });
         if (server->IsListening()) {
           m_socketPath = server->SocketPath();
+          m_secret = server->Secret();
           loop = g_main_loop_new(context, FALSE);
         } else {
           m_error = server->Error();
@@ -142,6 +144,7 @@ class LauncherLoop {
 
   ExternalObject m_external;
   std::string m_socketPath;
+  std::string m_secret;
   std::string m_error;
   std::mutex m_mutex;
   std::condition_variable m_changed;
@@ -278,7 +281,7 @@ void ShowSizes(benchmark::State& state, const Case& c) {
 }
 
 void ThroughBridge(benchmark::State& state, const Case& c, const LauncherLoop& launcher) {
-  BridgeClient client(launcher.SocketPath());
+  BridgeClient client(launcher.SocketPath(), launcher.Secret());
   const std::optional<std::chrono::milliseconds> timeout = TimeoutFor(c.request);
   const int callsBefore = launcher.PageCalls();
   const std::optional<Reply> first = client.Exchange(c.request, timeout);

@@ -51,6 +51,7 @@ BOOL CWebBrowser2::Create(std::unique_ptr<CCustomControlSite> site, DWORD style,
   if (m_bridge->IsListening()) {
     options.extensionDirectory = ExecutableDirectory() + "/" + kExtensionFolder;
     options.bridgeSocket = m_bridge->SocketPath();
+    options.bridgeSecret = m_bridge->Secret();
     options.externalOrigin = std::string("http://") + site_config::kLoginSiteHost;
   } else {
     // The page would show, and signing in on it would do nothing at all:

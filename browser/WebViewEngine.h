@@ -37,10 +37,13 @@ class WebViewEngine {
     // Scroll bars are hidden in every frame when asked; the wheel still scrolls.
     bool hideScrollBars = false;
     // Where the web process extension that defines window.external lies, the
-    // socket it asks, and the one origin whose documents get the object.
-    // Without a directory, no page gets window.external.
+    // socket it asks, the secret that admits it there (for the web process
+    // only: it travels in the extension's initialisation data), and the one
+    // origin whose documents get the object. Without a directory, no page
+    // gets window.external.
     std::string extensionDirectory;
     std::string bridgeSocket;
+    std::string bridgeSecret;
     std::string externalOrigin;
   };
 

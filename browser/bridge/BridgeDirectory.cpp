@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -26,6 +27,19 @@ constexpr char kSocketName[] = "bridge.sock";
 std::string Failure(const std::string& what, int error) { return what + ": " + g_strerror(error); }
 
 }  // namespace
+
+std::vector<std::string> Bases() {
+  // Only absolute names: a relative one would depend on where the launcher was started.
+  const auto named = [](const char* variable) -> std::string {
+    const char* value = std::getenv(variable);
+    return value && value[0] == '/' ? value : "";
+  };
+  std::vector<std::string> bases;
+  if (std::string runtime = named("XDG_RUNTIME_DIR"); !runtime.empty()) bases.push_back(std::move(runtime));
+  std::string temporary = named("TMPDIR");
+  bases.push_back(temporary.empty() ? "/tmp" : std::move(temporary));
+  return bases;
+}
 
 std::string SocketPathIn(const std::string& directory) { return directory + "/" + kSocketName; }
 

@@ -1,10 +1,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Where the bridge's socket lives: a directory of its own under the user's
 // runtime (or temporary) folder that only this user can enter.
 namespace bridge_directory {
+
+// The folders to make it in, best first: the user's runtime folder when
+// XDG_RUNTIME_DIR names one, then the temporary folder (TMPDIR when it names
+// one, else /tmp). Never a folder in the player's home, where GLib's own
+// stand-in for a missing runtime folder lies. Read from the environment at
+// each call.
+std::vector<std::string> Bases();
 
 // Makes a fresh directory under base. Empty when that fails, with the reason in error.
 std::string MakeFresh(const std::string& base, std::string& error);

@@ -87,7 +87,8 @@ class Reader {
 
 bool IsRequestKind(std::uint8_t kind) {
   return kind == static_cast<std::uint8_t>(Request::Kind::Get) ||
-         kind == static_cast<std::uint8_t>(Request::Kind::Call);
+         kind == static_cast<std::uint8_t>(Request::Kind::Call) ||
+         kind == static_cast<std::uint8_t>(Request::Kind::Hello);
 }
 
 bool IsReplyKind(std::uint8_t kind) { return kind <= static_cast<std::uint8_t>(Reply::Kind::Error); }

@@ -32,6 +32,11 @@ struct Request {
     // Call the member `dispid` as a method with `arguments`, first to last
     // as the script passed them.
     Call = 2,
+    // The first frame of every connection, and only that: `name` holds the
+    // secret the launcher gave the page's process (BridgeSecret.h). The
+    // launcher answers it with a reply of kind Nothing once the connection
+    // is admitted, and closes a connection whose first frame is anything else.
+    Hello = 3,
   };
   Kind kind = Kind::Get;
   std::string name;
@@ -52,7 +57,7 @@ struct Reply {
     Method = 2,
     // A call that returned no value.
     Nothing = 3,
-    // The request could not be read or served; the script sees undefined.
+    // The request could not be read or served; the script sees an exception.
     Error = 4,
   };
   Kind kind = Kind::Error;

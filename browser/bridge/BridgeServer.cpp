@@ -17,19 +17,19 @@
 #include <vector>
 
 #include "browser/bridge/BridgeDirectory.h"
+#include "browser/bridge/BridgeSecret.h"
 #include "platform/core/GSourcePtr.h"
 #include "platform/core/PeerCredentials.h"
+#include "platform/core/RestingListener.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/core/UnixSocket.h"
 
 namespace {
 
 constexpr int kBacklog = 16;
+// Connections taken on one wake of the listener.
+constexpr int kAcceptsPerWake = kBacklog;
 constexpr std::size_t kReadChunk = 64 * 1024;
-// When accepting fails for want of descriptors, the listener stays readable;
-// it rests for a while instead of waking the loop again at once.
-constexpr guint kFirstAcceptPauseMs = 50;
-constexpr guint kLongestAcceptPauseMs = 1000;
 // A connection that its peer closed, or that broke, wakes its source too, to be cleaned up.
 constexpr auto kConnectionEvents = static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR);
 
@@ -45,6 +45,13 @@ bridge::Reply ErrorReply() {
   return reply;
 }
 
+// What a connection hears when its secret has admitted it.
+bridge::Reply AdmittedReply() {
+  bridge::Reply reply;
+  reply.kind = bridge::Reply::Kind::Nothing;
+  return reply;
+}
+
 }  // namespace
 
 struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
@@ -57,7 +64,9 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     std::string output;
     GSourcePtr reading;   // while nothing waits to be written
     GSourcePtr writing;   // while output waits
-    GSourcePtr deadline;  // a frame begun or a reply pending must finish in time
+    GSourcePtr deadline;  // the secret, a frame begun or a reply pending must come or go in time
+    // Whether it has presented the secret; until then only its Hello is read.
+    bool admitted = false;
     bool answering = false;
     std::uint64_t serial = 0;  // order of arrival
   };
@@ -68,11 +77,10 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
   BridgeLimits limits;
   std::string directory;
   std::string socketPath;
+  std::string secret;
   std::string error;
   UniqueFd listener;
-  GSourcePtr listenerSource;
-  GSourcePtr listenerPause;
-  guint nextPauseMs = kFirstAcceptPauseMs;
+  std::unique_ptr<RestingListener> listenerSide;
   std::vector<ConnectionPtr> connections;
   std::uint64_t nextSerial = 0;
   bool closed = false;
@@ -80,7 +88,10 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
   ~State() { Close(); }
 
   void Open() {
-    for (const std::string base : {g_get_user_runtime_dir(), g_get_tmp_dir()}) {
+    std::optional<std::string> made = bridge::NewSecret(error);
+    if (!made) return;
+    secret = std::move(*made);
+    for (const std::string& base : bridge_directory::Bases()) {
       bridge_directory::RemoveLeftovers(base);
       directory = bridge_directory::MakeFresh(base, error);
       if (!directory.empty()) break;
@@ -93,15 +104,19 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     UniqueFd socket = ListenOnUnixSocket(socketPath, kBacklog, error);
     if (!socket) return;
     listener = std::move(socket);
-    Listen();
+    // Room for admitted connections is made once a newcomer is admitted;
+    // while none could be made, newcomers wait in the queue. The listener
+    // goes before the state does (Close), so it may point at it plainly.
+    listenerSide = std::make_unique<RestingListener>(
+        listener.Get(), kAcceptsPerWake, [this] { return Admitted() < limits.maxConnections || OldestIdle(); },
+        [this](UniqueFd peer) { Take(std::move(peer)); });
     error.clear();
   }
 
   void Close() {
     if (closed) return;
     closed = true;
-    listenerSource.reset();
-    listenerPause.reset();
+    listenerSide.reset();
     listener.Reset();
     // A connection whose handler is running stays alive through its own
     // dispatch's reference; it finds the server closed when the handler returns.
@@ -110,22 +125,6 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     for (const auto& connection : open) Release(*connection);
     if (!socketPath.empty()) ::unlink(socketPath.c_str());
     if (!directory.empty()) ::rmdir(directory.c_str());
-  }
-
-  // The sources below point at the state plainly: they go before it does (Close).
-  void Listen() {
-    listenerSource.reset(g_unix_fd_source_new(listener.Get(), G_IO_IN));
-    g_source_set_callback(listenerSource.get(), G_SOURCE_FUNC(OnListenerReady), this, nullptr);
-    g_source_attach(listenerSource.get(), nullptr);
-  }
-
-  // Stops listening for a while; whatever is queued waits in the backlog.
-  void PauseListening() {
-    listenerSource.reset();
-    listenerPause.reset(g_timeout_source_new(nextPauseMs));
-    g_source_set_callback(listenerPause.get(), G_SOURCE_FUNC(OnPauseOver), this, nullptr);
-    g_source_attach(listenerPause.get(), nullptr);
-    nextPauseMs = std::min(nextPauseMs * 2, kLongestAcceptPauseMs);
   }
 
   static void Release(Connection& connection) {
@@ -140,10 +139,7 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     std::erase(connections, connection);
     Release(*connection);
     // A resting listener takes newcomers again now that there is room.
-    if (listenerPause && !closed) {
-      listenerPause.reset();
-      Listen();
-    }
+    if (listenerSide && !closed) listenerSide->Wake();
   }
 
   // What a connection's source runs: the handler, with the connection kept
@@ -178,42 +174,82 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     return source;
   }
 
-  void Accept() {
-    for (;;) {
-      if (connections.size() >= limits.maxConnections && !DropOldestIdle()) {
-        PauseListening();
-        return;
-      }
-      UniqueFd peer(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-      if (!peer) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) PauseListening();  // EMFILE and the like
-        return;
-      }
-      nextPauseMs = kFirstAcceptPauseMs;
-      if (!PeerIsThisUser(peer.Get())) continue;  // closed here, before it can send anything
-
-      auto connection = std::make_shared<Connection>();
-      connection->server = weak_from_this();
-      connection->socket = std::move(peer);
-      connection->serial = nextSerial++;
-      StartReading(connection);
-      connections.push_back(std::move(connection));
-    }
+  void Take(UniqueFd peer) {
+    if (!PeerIsThisUser(peer.Get())) return;  // closed here, before it can send anything
+    // A crowd of connections that do not say the secret pushes out its own
+    // oldest, never an admitted one.
+    if (connections.size() - Admitted() >= limits.maxUnadmitted) DropOldestUnadmitted();
+    auto connection = std::make_shared<Connection>();
+    connection->server = weak_from_this();
+    connection->socket = std::move(peer);
+    connection->serial = nextSerial++;
+    connections.push_back(connection);
+    connection->deadline =
+        AttachTimeout(static_cast<guint>(limits.admissionDeadline.count()), connection, OnAdmissionDeadline);
+    StartReading(connection);
+    // The page's process sends its secret as it connects: read now, it
+    // admits the connection before any newcomer could push it out.
+    ReadSecret(connection);
   }
 
-  // Makes room for a newcomer by closing the connection idle the longest:
-  // one that has no request under way and nothing left to take.
-  bool DropOldestIdle() {
+  std::size_t Admitted() const {
+    return static_cast<std::size_t>(
+        std::count_if(connections.begin(), connections.end(), [](const auto& c) { return c->admitted; }));
+  }
+
+  static bool IsIdle(const Connection& connection) {
+    return !connection.answering && connection.buffer.empty() && connection.output.empty() &&
+           !HasUnreadBytes(connection.socket.Get());
+  }
+
+  // The admitted connection idle the longest: one that has no request under
+  // way and nothing left to take. Never `except`.
+  ConnectionPtr OldestIdle(const Connection* except = nullptr) const {
     ConnectionPtr oldest;
     for (const auto& connection : connections) {
-      const bool idle = !connection->answering && connection->buffer.empty() && connection->output.empty() &&
-                        !HasUnreadBytes(connection->socket.Get());
-      if (idle && (!oldest || connection->serial < oldest->serial)) oldest = connection;
+      if (!connection->admitted || connection.get() == except || !IsIdle(*connection)) continue;
+      if (!oldest || connection->serial < oldest->serial) oldest = connection;
     }
-    if (!oldest) return false;
-    Drop(oldest);
-    return true;
+    return oldest;
+  }
+
+  void DropOldestUnadmitted() {
+    ConnectionPtr oldest;
+    for (const auto& connection : connections) {
+      if (!connection->admitted && (!oldest || connection->serial < oldest->serial)) oldest = connection;
+    }
+    if (oldest) Drop(oldest);
+  }
+
+  // Reads what there is of a connection's first frame, and no more; closes
+  // the connection as soon as it cannot be a Hello with the secret, and
+  // admits it when it is one. False when the connection is gone.
+  bool ReadSecret(const ConnectionPtr& connection) {
+    const std::size_t frameSize = bridge::HelloFrameSize(secret.size());
+    const bool open = Receive(*connection, frameSize - connection->buffer.size());
+    const bridge::Presented presented = bridge::WhatIsPresented(connection->buffer, secret);
+    if (!open || presented == bridge::Presented::Other) {
+      Drop(connection);
+      return false;
+    }
+    if (presented == bridge::Presented::Incomplete) return true;
+    connection->buffer.clear();
+    connection->deadline.reset();
+    Admit(connection);
+    return static_cast<bool>(connection->socket);
+  }
+
+  void Admit(const ConnectionPtr& connection) {
+    connection->admitted = true;
+    // Over the bound, the admitted connection idle the longest makes room.
+    // With none idle the newcomer stays: only so many can have been
+    // accepted meanwhile (the listener rests while none is idle), so the
+    // admitted ones stay within the bound plus the unadmitted ones'.
+    if (Admitted() > limits.maxConnections) {
+      if (const ConnectionPtr oldest = OldestIdle(connection.get())) Drop(oldest);
+    }
+    connection->output = bridge::Encode(AdmittedReply());
+    Flush(connection);
   }
 
   void StartReading(const ConnectionPtr& connection) {
@@ -230,11 +266,12 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     return total;
   }
 
-  // Reads what the socket has; false when the peer closed it or it broke.
-  static bool Receive(Connection& connection) {
+  // Reads what the socket has, at most `most` bytes; false when the peer
+  // closed it or it broke.
+  static bool Receive(Connection& connection, std::size_t most = kReadChunk) {
     // Left uninitialised: recv fills what it reports, and only that is kept.
     std::array<char, kReadChunk> chunk;
-    const ssize_t received = ::recv(connection.socket.Get(), chunk.data(), chunk.size(), 0);
+    const ssize_t received = ::recv(connection.socket.Get(), chunk.data(), std::min(most, chunk.size()), 0);
     if (received > 0) {
       connection.buffer.append(chunk.data(), static_cast<std::size_t>(received));
       return true;
@@ -280,7 +317,9 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
       connection->deadline.reset();
 
       connection->answering = true;
-      const bridge::Reply reply = request ? Answer(*request) : ErrorReply();
+      // A second Hello is no request for the handler.
+      const bool servable = request && request->kind != bridge::Request::Kind::Hello;
+      const bridge::Reply reply = servable ? Answer(*request) : ErrorReply();
       connection->answering = false;
       // The handler may have run a nested loop in which the server was
       // destroyed or the connection closed; the reply has nowhere to go then.
@@ -327,21 +366,12 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     return true;
   }
 
-  static gboolean OnListenerReady(int, GIOCondition, gpointer data) {
-    static_cast<State*>(data)->Accept();
-    // Accept may have paused listening, which destroyed this source already.
-    return G_SOURCE_CONTINUE;
-  }
-
-  static gboolean OnPauseOver(gpointer data) {
-    auto* state = static_cast<State*>(data);
-    // Released, not destroyed: the source is dispatching, and ends with the return below.
-    g_source_unref(state->listenerPause.release());
-    state->Listen();
-    return G_SOURCE_REMOVE;
-  }
-
   static gboolean OnReadable(const ConnectionPtr& connection, State& state) {
+    if (!connection->admitted) {
+      state.ReadSecret(connection);
+      // Admitting it may have paused reading for its answer.
+      return connection->reading ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    }
     if (!Receive(*connection)) {
       state.Drop(connection);
       return G_SOURCE_REMOVE;
@@ -365,6 +395,12 @@ struct BridgeServer::State : std::enable_shared_from_this<BridgeServer::State> {
     state.Drop(connection);
     return G_SOURCE_REMOVE;
   }
+
+  static gboolean OnAdmissionDeadline(const ConnectionPtr& connection, State& state) {
+    // A loop that was busy may not have read a secret that came in time.
+    if (!connection->admitted && state.ReadSecret(connection) && !connection->admitted) state.Drop(connection);
+    return G_SOURCE_REMOVE;
+  }
 };
 
 BridgeServer::BridgeServer(Handler handler, BridgeLimits limits) : m_state(std::make_shared<State>()) {
@@ -386,3 +422,5 @@ bool BridgeServer::IsListening() const { return static_cast<bool>(m_state->liste
 const std::string& BridgeServer::Error() const { return m_state->error; }
 
 const std::string& BridgeServer::SocketPath() const { return m_state->socketPath; }
+
+const std::string& BridgeServer::Secret() const { return m_state->secret; }

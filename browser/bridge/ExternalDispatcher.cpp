@@ -105,6 +105,9 @@ bridge::Reply ExternalDispatcher::Serve(const bridge::Request& request) const {
       return Read(*object, request.name);
     case bridge::Request::Kind::Call:
       return Call(*object, request);
+    case bridge::Request::Kind::Hello:
+      // The server's own business, never the object's.
+      break;
   }
   return MakeReply(bridge::Reply::Kind::Error);
 }

@@ -146,7 +146,8 @@ WebKitWebContext* NewContext(const WebViewEngine::ViewOptions& options) {
   if (!options.extensionDirectory.empty()) {
     webkit_web_context_set_web_extensions_directory(context, options.extensionDirectory.c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(
-        context, g_variant_new("(ss)", options.bridgeSocket.c_str(), options.externalOrigin.c_str()));
+        context, g_variant_new("(sss)", options.bridgeSocket.c_str(), options.bridgeSecret.c_str(),
+                               options.externalOrigin.c_str()));
   }
   return context;
 }

@@ -15,44 +15,40 @@ namespace {
 
 // A connection that its peer closed, or that broke, wakes its source too, to be dropped.
 constexpr auto kConnectionEvents = static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR);
+// Connections taken on one wake of the listener.
+constexpr int kAcceptsPerWake = 16;
 
 }  // namespace
 
 ActivationServer::ActivationServer(int listener, std::function<void()> activate, Limits limits)
-    : m_listener(listener), m_activate(std::move(activate)), m_limits(limits) {
-  m_listenerSource.reset(g_unix_fd_source_new(m_listener, G_IO_IN));
-  // Every source goes before the server does, so they may point at it plainly.
-  g_source_set_callback(m_listenerSource.get(), G_SOURCE_FUNC(OnListenerReady), this, nullptr);
-  g_source_attach(m_listenerSource.get(), nullptr);
-}
+    : m_activate(std::move(activate)),
+      m_limits(limits),
+      // Always room: a newcomer makes room by closing the oldest connection.
+      m_listenerSide(listener, kAcceptsPerWake, nullptr, [this](UniqueFd peer) { Take(std::move(peer)); }) {}
 
 ActivationServer::~ActivationServer() = default;
 
-void ActivationServer::Accept() {
-  for (;;) {
-    UniqueFd peer(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (!peer) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      // Nothing more waiting (EAGAIN), or no descriptor to spare: the
-      // listener wakes us again for whatever is still queued.
-      return;
-    }
-    // Another user's connection, or one more than we serve at once, is
-    // closed here before it can send anything.
-    if (!PeerIsThisUser(peer.Get()) || m_connections.size() >= m_limits.connections) continue;
+void ActivationServer::Take(UniqueFd peer) {
+  // Another user's connection is closed here before it can send anything.
+  if (!PeerIsThisUser(peer.Get())) return;
+  // The oldest connection has had the longest to say its request: it makes
+  // room, so that connections held open cannot keep a newcomer out.
+  if (m_connections.size() >= m_limits.connections) m_connections.erase(m_connections.begin());
 
-    auto connection = std::make_unique<Connection>();
-    connection->server = this;
-    connection->socket = std::move(peer);
-    connection->readable.reset(g_unix_fd_source_new(connection->socket.Get(), kConnectionEvents));
-    g_source_set_callback(connection->readable.get(), G_SOURCE_FUNC(OnConnectionReady),
-                          connection.get(), nullptr);
-    g_source_attach(connection->readable.get(), nullptr);
-    connection->timer.reset(g_timeout_source_new(static_cast<guint>(m_limits.patience.count())));
-    g_source_set_callback(connection->timer.get(), OnPatienceOver, connection.get(), nullptr);
-    g_source_attach(connection->timer.get(), nullptr);
-    m_connections.push_back(std::move(connection));
-  }
+  auto connection = std::make_unique<Connection>();
+  connection->server = this;
+  connection->socket = std::move(peer);
+  connection->readable.reset(g_unix_fd_source_new(connection->socket.Get(), kConnectionEvents));
+  g_source_set_callback(connection->readable.get(), G_SOURCE_FUNC(OnConnectionReady), connection.get(), nullptr);
+  g_source_attach(connection->readable.get(), nullptr);
+  connection->timer.reset(g_timeout_source_new(static_cast<guint>(m_limits.patience.count())));
+  g_source_set_callback(connection->timer.get(), OnPatienceOver, connection.get(), nullptr);
+  g_source_attach(connection->timer.get(), nullptr);
+  Connection& taken = *connection;
+  m_connections.push_back(std::move(connection));
+  // A later launcher sends its request as it connects: read now, it is
+  // answered before any newcomer could make it give up its place.
+  Serve(taken);
 }
 
 void ActivationServer::Serve(Connection& connection) {
@@ -82,6 +78,8 @@ void ActivationServer::Serve(Connection& connection) {
 
 void ActivationServer::Drop(Connection& connection) {
   std::erase_if(m_connections, [&](const std::unique_ptr<Connection>& open) { return open.get() == &connection; });
+  // A descriptor is free again: a resting listener tries at once.
+  m_listenerSide.Wake();
 }
 
 void ActivationServer::Activate() {
@@ -94,11 +92,6 @@ void ActivationServer::Activate() {
   } catch (...) {
     g_warning("bringing the window forward failed");
   }
-}
-
-gboolean ActivationServer::OnListenerReady(gint, GIOCondition, gpointer self) {
-  static_cast<ActivationServer*>(self)->Accept();
-  return G_SOURCE_CONTINUE;
 }
 
 gboolean ActivationServer::OnConnectionReady(gint, GIOCondition, gpointer data) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/GSourcePtr.h"
+#include "platform/core/RestingListener.h"
 #include "platform/core/UniqueFd.h"
 
 // The first launcher's side: answers later launchers on its listening
@@ -15,8 +16,13 @@
 // meanwhile), and brings its window forward for each of them. Nothing here
 // ever waits: a connection from another user is closed at once, and one of
 // ours gets a few bytes and a short time to say the one request it may say,
-// or it is closed too. Only so many connections are served at once; more are
-// closed as they come, so the queue never fills with them.
+// or it is closed too. Only so many connections are kept at once: a
+// newcomer beyond them closes the oldest, which has had the longest to
+// speak, so that connections held open by some other program never keep a
+// later launcher out. A later launcher sends its request as it connects,
+// and is answered as soon as it is accepted. When accepting fails (no
+// descriptor to spare), the listener rests a while, 50 ms at first and up
+// to a second, instead of waking the loop again at once.
 class ActivationServer {
  public:
   struct Limits {
@@ -36,6 +42,8 @@ class ActivationServer {
 
   // Connections open now, waiting for their request.
   std::size_t OpenConnections() const { return m_connections.size(); }
+  // Whether the listener is resting after accepting failed.
+  bool IsResting() const { return m_listenerSide.IsResting(); }
 
  private:
   struct Connection {
@@ -46,17 +54,17 @@ class ActivationServer {
     GSourcePtr timer;
   };
 
-  void Accept();
+  void Take(UniqueFd peer);
   void Serve(Connection& connection);
   void Drop(Connection& connection);
   void Activate();
-  static gboolean OnListenerReady(gint, GIOCondition, gpointer self);
   static gboolean OnConnectionReady(gint, GIOCondition, gpointer connection);
   static gboolean OnPatienceOver(gpointer connection);
 
-  int m_listener;
   std::function<void()> m_activate;
   Limits m_limits;
-  GSourcePtr m_listenerSource;
+  // In the order they came: the first is the oldest.
   std::vector<std::unique_ptr<Connection>> m_connections;
+  // Last, so that it is made once everything it hands connections to is there.
+  RestingListener m_listenerSide;
 };

@@ -159,7 +159,7 @@ TEST(Download, CancelStopsTheDownloadStartsNothingAndGivesThePageBack) {
 // player's 确定 ends the launcher with 16, and the game does not start.
 TEST(Download, AnExitConfirmedWhileTheDownloadCompletesStartsNothing) {
   PlayedSite site({.pages = {{"/micro/", SignInPage(Quoted(kLogin))}},
-                   .downloadBody = RecorderOfSize(6 << 20),
+                   .downloadBody = RecorderOfSize(10 << 20),
                    .downloadBytesPerSecond = 2 << 20});
   LauncherRun run({});
   run.Start();

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -205,6 +207,25 @@ TEST_F(SingleInstanceTest, HostilePeersNeitherStallNorSpinTheServingLoop) {
   EXPECT_EQ(activations, 1);
 }
 
+// A second start is answered at once while connections are held open: it
+// neither waits for their patience to run out nor asks the player.
+TEST_F(SingleInstanceTest, ASecondStartIsAnsweredWhileEightConnectionsAreHeldOpen) {
+  SingleInstance first(directory, Count());
+  ASSERT_EQ(first.GetOutcome(), Outcome::First) << first.Error();
+  std::vector<RawPeer> held;
+  for (int i = 0; i < 8; ++i) {
+    held.emplace_back(socketPath, std::chrono::milliseconds(0));
+    ASSERT_TRUE(held.back().IsConnected());
+    // Taken by the loop, so that the next one finds room in the queue.
+    for (int pass = 0; pass < 3; ++pass) g_main_context_iteration(nullptr, FALSE);
+  }
+
+  auto later = LaterLauncher(directory, 3s);
+  ASSERT_TRUE(RunLoopUntil([&] { return later.Done(); }));
+  EXPECT_EQ(later.Result(), Outcome::Activated);
+  EXPECT_EQ(activations, 1);
+}
+
 TEST_F(SingleInstanceTest, OnlyAPrivateDirectoryOfOurOwnIsUsed) {
   struct Case {
     const char* name;
@@ -284,22 +305,125 @@ class ActivationServerTest : public ::testing::Test {
   int activations = 0;
 };
 
-TEST_F(ActivationServerTest, ConnectionsBeyondTheLimitAreClosedAsTheyCome) {
+TEST_F(ActivationServerTest, ConnectionsBeyondTheLimitCloseTheOldest) {
   const ActivationServer server(listener.Get(), [&] { ++activations; }, {.connections = 2, .patience = kPatience});
-  std::vector<RawPeer> kept;
-  for (int i = 0; i < 2; ++i) kept.emplace_back(path);
-  ASSERT_TRUE(RunLoopUntil([&] { return server.OpenConnections() == 2; }));
+  std::vector<RawPeer> old;
+  for (int i = 0; i < 3; ++i) old.emplace_back(path);
+  ASSERT_TRUE(RunLoopUntil([&] { return server.OpenConnections() == 2 && old[0].IsClosedByServer(); }));
 
-  std::vector<RawPeer> extra;
-  for (int i = 0; i < 3; ++i) extra.emplace_back(path);
+  std::vector<RawPeer> newer;
+  for (int i = 0; i < 2; ++i) newer.emplace_back(path);
   int passes = 0;
-  // Left waiting in the queue instead, they would keep the listener ready and the loop spinning.
+  // Each newcomer is taken at once; left waiting in the queue, they would
+  // keep the listener ready and the loop spinning.
   EXPECT_TRUE(RunLoopUntil(
-      [&] { return std::all_of(extra.begin(), extra.end(), [](const RawPeer& p) { return p.IsClosedByServer(); }); },
+      [&] { return std::all_of(old.begin(), old.end(), [](const RawPeer& p) { return p.IsClosedByServer(); }); },
       kPatience, &passes));
   EXPECT_LT(passes, 100);
   EXPECT_EQ(server.OpenConnections(), 2u);
-  for (const RawPeer& peer : kept) EXPECT_FALSE(peer.IsClosedByServer());
+  for (const RawPeer& peer : newer) EXPECT_FALSE(peer.IsClosedByServer());
+}
+
+// The fault that was reported: eight connections held open by some program
+// made a second start ask whether the first launcher had hung.
+TEST_F(ActivationServerTest, AnActivateGetsThroughConnectionsHeldOpenIdle) {
+  // Held connections would be kept for the whole test: only the bound
+  // moves them, never their patience.
+  const ActivationServer server(listener.Get(), [&] { ++activations; }, {.connections = 8, .patience = kPatience});
+  std::vector<RawPeer> held;
+  for (int i = 0; i < 12; ++i) {
+    held.emplace_back(path, std::chrono::milliseconds(0));
+    ASSERT_TRUE(held.back().IsConnected());
+    // The listener's queue (4 here) takes no more until the loop takes them.
+    ASSERT_TRUE(RunLoopUntil([&] { return server.OpenConnections() == std::min<std::size_t>(held.size(), 8); }));
+  }
+
+  OffThread<activation::Answer> later([&] { return activation::AskToActivate(path, Deadline(3s)); });
+  // Well within the held connections' patience.
+  ASSERT_TRUE(RunLoopUntil([&] { return later.Done(); }, kPatience / 2));
+  EXPECT_EQ(later.Result(), activation::Answer::Done);
+  EXPECT_EQ(activations, 1);
+}
+
+// Some descriptors to spare, then none: filled with copies of one, given
+// back (and the limit put back) when it goes.
+class DescriptorShortage {
+ public:
+  DescriptorShortage() : m_source(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {
+    ::getrlimit(RLIMIT_NOFILE, &m_saved);
+    rlimit lowered = m_saved;
+    lowered.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, 256);
+    const bool limited = m_source && ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    int copy;
+    while (limited && (copy = ::fcntl(m_source.Get(), F_DUPFD_CLOEXEC, 0)) >= 0) m_fillers.emplace_back(copy);
+    m_inPlace = limited && errno == EMFILE;
+  }
+  ~DescriptorShortage() {
+    m_fillers.clear();
+    ::setrlimit(RLIMIT_NOFILE, &m_saved);
+  }
+  bool InPlace() const { return m_inPlace; }
+
+ private:
+  UniqueFd m_source;
+  rlimit m_saved{};
+  std::vector<UniqueFd> m_fillers;
+  bool m_inPlace = false;
+};
+
+// Measured as the server saw it: with no descriptor to spare, a queued
+// connection keeps the listener ready; without a rest the loop wakes for it
+// at once, again and again, for as long as the shortage lasts, also after
+// its peer has gone.
+TEST_F(ActivationServerTest, RunningOutOfDescriptorsRestsTheListenerInsteadOfSpinning) {
+  const ActivationServer server(listener.Get(), [&] { ++activations; });
+  {
+    // One activation before the shortage: whatever the first one makes once (a
+    // sanitizer's pipe, GLib's own) is made while descriptors are there.
+    OffThread<activation::Answer> first([&] { return activation::AskToActivate(path, Deadline(kPatience)); });
+    ASSERT_TRUE(RunLoopUntil([&] { return first.Done(); }));
+    ASSERT_EQ(first.Result(), activation::Answer::Done);
+  }
+  // Made before the shortage, each needs a descriptor of the server to be taken.
+  auto queued = std::make_unique<RawPeer>(path);
+  ASSERT_TRUE(queued->IsConnected());
+  const auto passesIn = [](std::chrono::milliseconds window) {
+    int passes = 0;
+    const auto end = Clock::now() + window;
+    while (Clock::now() < end) {
+      // Blocks until something is due; a listener that stays ready makes every pass return at once.
+      g_main_context_iteration(nullptr, FALSE) ? ++passes : (::poll(nullptr, 0, 1), 0);
+    }
+    return passes;
+  };
+  {
+    DescriptorShortage shortage;
+    ASSERT_TRUE(shortage.InPlace());
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const int passes = passesIn(300ms);
+    EXPECT_LT(passes, 30) << "the loop worked " << passes << " times in 300 ms";
+    EXPECT_TRUE(RunLoopUntil([&] { return server.IsResting(); }, 2s));
+    // The peer goes; its connection stays queued, and the listener ready.
+    queued.reset();
+    const int passesAfter = passesIn(300ms);
+    EXPECT_LT(passesAfter, 30) << "after the peer went, the loop worked " << passesAfter << " times in 300 ms";
+    ::getrusage(RUSAGE_SELF, &after);
+    const auto cpu = [](const rusage& usage) {
+      return std::chrono::microseconds(usage.ru_utime.tv_sec * 1000000L + usage.ru_utime.tv_usec +
+                                       usage.ru_stime.tv_sec * 1000000L + usage.ru_stime.tv_usec);
+    };
+    // A spinning loop takes the whole 600 ms of a core.
+    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(cpu(after) - cpu(before));
+    std::printf("out of descriptors: %d loop passes in 300 ms with the peer, %d after it went; %lld ms of CPU in 600 ms\n",
+                passes, passesAfter, static_cast<long long>(used.count()));
+    EXPECT_LT(used, 300ms);
+  }
+  // With descriptors to spare again, the next later launcher is answered.
+  OffThread<activation::Answer> later([&] { return activation::AskToActivate(path, Deadline(kPatience)); });
+  ASSERT_TRUE(RunLoopUntil([&] { return later.Done(); }));
+  EXPECT_EQ(later.Result(), activation::Answer::Done);
+  EXPECT_EQ(activations, 2);
 }
 
 // The directory keeps other users out; the peer check is the second wall,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -10,7 +11,7 @@ using namespace std::chrono_literals;
 
 // A property read is answered at once unless the launcher is busy with
 // something long of its own (a download on the code road); after this long
-// the read gives undefined rather than freezing the page for good.
+// the read throws rather than freezing the page for good.
 constexpr auto kReadTimeout = 30s;
 
 // One method value: the bridge it calls through and the member's DISPID.
@@ -38,6 +39,15 @@ JSCValue* NewText(JSCContext* context, const std::string& utf8) {
   return value;
 }
 
+// Page script sees an exception, as for any call that failed; the technical
+// reason goes to standard error too. Returns what the engine is given back.
+JSCValue* Refuse(JSCContext* context, const std::string& what, const std::string& why) {
+  const std::string message = "window.external: " + what + ": " + why;
+  std::fprintf(stderr, "%s\n", message.c_str());
+  jsc_context_throw(context, message.c_str());
+  return nullptr;
+}
+
 bridge::Argument ArgumentOf(JSCValue* value) {
   bridge::Argument argument;
   if (!jsc_value_is_string(value)) return argument;
@@ -53,8 +63,8 @@ bridge::Argument ArgumentOf(JSCValue* value) {
 
 }  // namespace
 
-ExternalBridge::ExternalBridge(std::string socketPath, std::optional<SiteOrigin> allowedOrigin)
-    : m_socketPath(std::move(socketPath)), m_allowedOrigin(std::move(allowedOrigin)) {}
+ExternalBridge::ExternalBridge(std::string socketPath, std::string secret, std::optional<SiteOrigin> allowedOrigin)
+    : m_allowedOrigin(std::move(allowedOrigin)), m_session(std::move(socketPath), std::move(secret)) {}
 
 bool ExternalBridge::Admits(const char* address) const {
   if (!address || !m_allowedOrigin) return false;
@@ -65,7 +75,7 @@ bool ExternalBridge::Admits(const char* address) const {
 void ExternalBridge::DefineIn(JSCContext* context) {
   // Connected now, while the document loads, so that its first request
   // (a sign-in, as often as not) does not wait for the connection too.
-  if (!m_client || !m_client->IsConnected()) m_client = std::make_unique<BridgeClient>(m_socketPath);
+  m_session.Connect();
   // The class keeps a pointer to its table, so the table must outlive it.
   static const JSCClassVTable vtable = [] {
     JSCClassVTable table{};
@@ -86,15 +96,20 @@ JSCValue* ExternalBridge::Read(JSCContext* context, const char* name) {
   bridge::Request request;
   request.kind = bridge::Request::Kind::Get;
   request.name = name ? name : "";
-  const auto reply = Exchange(request);
-  if (!reply) return nullptr;
-  switch (reply->kind) {
+  const auto outcome = Exchange(request);
+  const std::string what = "reading " + request.name;
+  if (!outcome.reply) return Refuse(context, what, outcome.failure);
+  const bridge::Reply& reply = *outcome.reply;
+  switch (reply.kind) {
     case bridge::Reply::Kind::Text:
-      return NewText(context, reply->utf8);
+      return NewText(context, reply.utf8);
     case bridge::Reply::Kind::Method:
       return jsc_value_new_function_variadic(context, request.name.c_str(), G_CALLBACK(CallMethod),
-                                             new Method{this, reply->dispid}, DeleteMethod, JSC_TYPE_VALUE);
+                                             new Method{this, reply.dispid}, DeleteMethod, JSC_TYPE_VALUE);
+    case bridge::Reply::Kind::Error:
+      return Refuse(context, what, "the launcher refused it");
     default:
+      // No such member: the engine looks the name up as usual.
       return nullptr;
   }
 }
@@ -106,21 +121,19 @@ JSCValue* ExternalBridge::Call(JSCContext* context, std::int32_t dispid, GPtrArr
   for (guint i = 0; arguments && i < arguments->len; ++i) {
     request.arguments.push_back(ArgumentOf(static_cast<JSCValue*>(g_ptr_array_index(arguments, i))));
   }
-  const auto reply = Exchange(request);
-  if (reply && reply->kind == bridge::Reply::Kind::Text) return NewText(context, reply->utf8);
+  const auto outcome = Exchange(request);
+  const std::string what = "calling member " + std::to_string(dispid);
+  if (!outcome.reply) return Refuse(context, what, outcome.failure);
+  if (outcome.reply->kind == bridge::Reply::Kind::Error) return Refuse(context, what, "the launcher refused it");
+  if (outcome.reply->kind == bridge::Reply::Kind::Text) return NewText(context, outcome.reply->utf8);
   return jsc_value_new_undefined(context);
 }
 
-std::optional<bridge::Reply> ExternalBridge::Exchange(const bridge::Request& request) {
-  if (!m_client || !m_client->IsConnected()) m_client = std::make_unique<BridgeClient>(m_socketPath);
-  if (!m_client->IsConnected()) {
-    std::fprintf(stderr, "window.external: cannot reach the launcher at %s\n", m_socketPath.c_str());
-    return std::nullopt;
-  }
+BridgeSession::Outcome ExternalBridge::Exchange(const bridge::Request& request) {
   // A call waits as long as the launcher works on it: a login may download
   // the client launcher or show the player a message first.
   const std::optional<std::chrono::milliseconds> timeout =
       request.kind == bridge::Request::Kind::Get ? std::optional<std::chrono::milliseconds>(kReadTimeout)
                                                  : std::nullopt;
-  return m_client->Exchange(request, timeout);
+  return m_session.Ask(request, timeout);
 }

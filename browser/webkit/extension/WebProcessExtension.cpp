@@ -21,12 +21,13 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame
 extern "C" __attribute__((visibility("default"))) void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension*, const GVariant* data) {
   const gchar* socketPath = nullptr;
+  const gchar* secret = nullptr;
   const gchar* origin = nullptr;
   auto* variant = const_cast<GVariant*>(data);
-  if (!variant || !g_variant_is_of_type(variant, G_VARIANT_TYPE("(ss)"))) return;
-  g_variant_get(variant, "(&s&s)", &socketPath, &origin);
+  if (!variant || !g_variant_is_of_type(variant, G_VARIANT_TYPE("(sss)"))) return;
+  g_variant_get(variant, "(&s&s&s)", &socketPath, &secret, &origin);
   // One bridge for the web process's life: the process ends with its pages.
-  static ExternalBridge bridge(socketPath, SiteOrigin::Of(origin));
+  static ExternalBridge bridge(socketPath, secret, SiteOrigin::Of(origin));
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared),
                    &bridge);
 }

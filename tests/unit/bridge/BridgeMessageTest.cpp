@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/bridge/BridgeSecret.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -61,6 +63,7 @@ TEST(BridgeMessage, RequestsReadBackAsWritten) {
       Call(-1, {{true, ""}}),
       Call(10001, {{true, "first"}, {false, ""}, {true, "{\"uid\":\"1\"}\0tail"s}}),
       Call(0x7FFFFFFF, many),
+      bridge::Hello(std::string(64, 'f')),
   };
   for (const Request& request : requests) {
     EXPECT_EQ(bridge::DecodeRequest(BodyOf(bridge::Encode(request))), request) << request.name;
@@ -108,7 +111,7 @@ TEST(BridgeMessage, MalformedBodiesAreRefused) {
     std::string body;
   } requests[] = {
       {"kind 0", patched(get, 0, "\x00"s)},
-      {"kind 3", patched(get, 0, "\x03")},
+      {"kind 4", patched(get, 0, "\x04")},
       {"kind 255", patched(get, 0, "\xFF")},
       {"trailing byte", get + "x"},
       {"trailing byte after arguments", call + "\0"s},

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "browser/bridge/BridgeClient.h"
+#include "browser/bridge/BridgeDirectory.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/core/UnixSocket.h"
 #include "tests/support/MainLoopRun.h"
@@ -48,8 +49,8 @@ TEST_F(BridgeServerTest, ServesEachRequestOfAConnectionWithTheHandlersReply) {
   call.kind = Request::Kind::Call;
   call.dispid = 10001;
   call.arguments = {{true, "first"}, {false, ""}, {true, std::string("a\0b", 3)}};
-  Exchanged client([&, path = server.SocketPath()]() -> std::optional<Reply> {
-    BridgeClient connection(path);
+  Exchanged client([&, path = server.SocketPath(), secret = server.Secret()]() -> std::optional<Reply> {
+    BridgeClient connection(path, secret);
     const auto read = connection.Exchange(Get("xxyyzz"), kPatience);
     const auto called = connection.Exchange(call, kPatience);
     if (!read || read->utf8 != "Wibble") return std::nullopt;
@@ -91,9 +92,10 @@ TEST_F(BridgeServerTest, MalformedRequestGetsAnErrorAndTheConnectionServesOn) {
   });
   ASSERT_TRUE(server.IsListening()) << server.Error();
 
-  OffThread<std::vector<std::optional<Reply>>> peer([path = server.SocketPath()] {
+  OffThread<std::vector<std::optional<Reply>>> peer([path = server.SocketPath(), secret = server.Secret()] {
     RawPeer raw(path);
     std::vector<std::optional<Reply>> replies;
+    if (!raw.Present(secret)) return replies;
     // An unknown kind, then a body whose name runs past its end, then a good request.
     const std::string unknownKind("\x01\x00\x00\x00\x07", 5);
     const std::string shortName("\x0D\x00\x00\x00\x01\x00\x00\x00\x00\x09\x00\x00\x00\x00\x00\x00\x00", 17);
@@ -122,16 +124,16 @@ TEST_F(BridgeServerTest, BodiesOverTheBoundCloseTheConnection) {
   // A Get's body is its name and 13 bytes of kind, dispid and two counts.
   const std::size_t atBound = bridge::kMaxBody - 13;
   for (const std::size_t name : {atBound, atBound + 1}) {
-    Exchanged client(Ask(server.SocketPath(), Get(std::string(name, 'n'))));
+    Exchanged client(Ask(server, Get(std::string(name, 'n'))));
     ASSERT_TRUE(RunLoopUntil([&] { return client.Done(); }));
     EXPECT_EQ(client.Result().has_value(), name == atBound) << name;
   }
   EXPECT_EQ(served, std::vector<std::size_t>{atBound});
 
   // The announcement alone is enough: the server does not wait for a body it would refuse.
-  OffThread<bool> announcer([path = server.SocketPath()] {
+  OffThread<bool> announcer([path = server.SocketPath(), secret = server.Secret()] {
     RawPeer raw(path);
-    return raw.Send(std::string("\x01\x00\x40\x00", 4)) && raw.SeesClose();
+    return raw.Present(secret) && raw.Send(std::string("\x01\x00\x40\x00", 4)) && raw.SeesClose();
   });
   ASSERT_TRUE(RunLoopUntil([&] { return announcer.Done(); }));
   EXPECT_TRUE(announcer.Result());
@@ -139,12 +141,12 @@ TEST_F(BridgeServerTest, BodiesOverTheBoundCloseTheConnection) {
 
 TEST_F(BridgeServerTest, NestedLoopOfAHandlerServesOtherConnections) {
   std::vector<std::string> events;
-  std::string path;
+  std::string path, secret;
   BridgeServer server([&](const Request& request) {
     events.push_back("enter " + request.name);
     if (request.name == "outer") {
       // As a message box would: a nested loop while this request's client waits.
-      Exchanged inner(Ask(path, Get("inner")));
+      Exchanged inner(Ask(path, secret, Get("inner")));
       EXPECT_TRUE(RunLoopUntil([&] { return inner.Done(); }));
       EXPECT_EQ(inner.Result(), TextReply("inner answered"));
     }
@@ -153,8 +155,9 @@ TEST_F(BridgeServerTest, NestedLoopOfAHandlerServesOtherConnections) {
   });
   ASSERT_TRUE(server.IsListening()) << server.Error();
   path = server.SocketPath();
+  secret = server.Secret();
 
-  Exchanged outer(Ask(path, Get("outer")));
+  Exchanged outer(Ask(server, Get("outer")));
   ASSERT_TRUE(RunLoopUntil([&] { return outer.Done(); }));
   EXPECT_EQ(outer.Result(), TextReply("outer answered"));
   EXPECT_EQ(events, (std::vector<std::string>{"enter outer", "enter inner", "leave inner", "leave outer"}));
@@ -178,10 +181,11 @@ TEST_F(BridgeServerTest, ServerDestroyedUnderItsHandlerDropsTheReplyAndEveryConn
   capture.reset();
   ASSERT_TRUE(server->IsListening()) << server->Error();
   const std::string path = server->SocketPath();
+  const std::string secret = server->Secret();
 
   // A second connection that is open, and idle, when the server goes.
   OffThread<std::optional<Reply>> idle([&]() -> std::optional<Reply> {
-    BridgeClient connection(path);
+    BridgeClient connection(path, secret);
     if (connection.Exchange(Get("first"), kPatience)) idleServed.Raise();
     // Asks again only once the server is gone.
     WaitUntil([&] { return killRequested.load(); }, kPatience);
@@ -189,7 +193,7 @@ TEST_F(BridgeServerTest, ServerDestroyedUnderItsHandlerDropsTheReplyAndEveryConn
   });
   ASSERT_TRUE(RunLoopUntil([&] { return idleServed.IsRaised(); }));
 
-  Exchanged killer(Ask(path, Get("kill")));
+  Exchanged killer(Ask(path, secret, Get("kill")));
   ASSERT_TRUE(RunLoopUntil([&] { return killer.Done(); }));
   EXPECT_FALSE(server);
   EXPECT_TRUE(capturesLived);
@@ -213,12 +217,13 @@ TEST_F(BridgeServerTest, ClientGivesUpAtItsTimeoutAndTheServerCarriesOn) {
   });
   ASSERT_TRUE(server.IsListening()) << server.Error();
 
-  Exchanged slow([&, path = server.SocketPath()]() -> std::optional<Reply> {
-    BridgeClient connection(path);
+  Exchanged slow([&, path = server.SocketPath(), secret = server.Secret()]() -> std::optional<Reply> {
+    BridgeClient connection(path, secret);
     const auto start = std::chrono::steady_clock::now();
     auto reply = connection.Exchange(Get("slow"), kTimeout);
     waited = std::chrono::steady_clock::now() - start;
     clientDone.Raise();
+    if (connection.LastFailure() != BridgeClient::Failure::TimedOut) return TextReply("not a timeout");
     // The connection is closed after the failure: a later reply could not be matched to its request.
     if (connection.IsConnected() || connection.Exchange(Get("again"), kPatience)) return TextReply("still open");
     return reply;
@@ -229,7 +234,7 @@ TEST_F(BridgeServerTest, ClientGivesUpAtItsTimeoutAndTheServerCarriesOn) {
   EXPECT_LT(waited, kPatience);
 
   // The reply to the vanished client went nowhere, and the server still serves.
-  Exchanged next(Ask(server.SocketPath(), Get("next")));
+  Exchanged next(Ask(server, Get("next")));
   ASSERT_TRUE(RunLoopUntil([&] { return next.Done(); }));
   EXPECT_EQ(next.Result(), TextReply("next"));
 }
@@ -240,7 +245,7 @@ TEST_F(BridgeServerTest, ConnectionClosedByItsPeerIsCleanedUp) {
   const std::size_t before = OpenDescriptors();
 
   for (int round = 0; round < 3; ++round) {
-    Exchanged client(Ask(server.SocketPath(), Get("x")));
+    Exchanged client(Ask(server, Get("x")));
     ASSERT_TRUE(RunLoopUntil([&] { return client.Done(); }));
     ASSERT_TRUE(client.Result());
   }
@@ -248,9 +253,10 @@ TEST_F(BridgeServerTest, ConnectionClosedByItsPeerIsCleanedUp) {
 }
 
 TEST_F(BridgeServerTest, ClientWithoutAServerHasNothing) {
-  BridgeClient client(Runtime().Path() + "/no-such.sock");
+  BridgeClient client(Runtime().Path() + "/no-such.sock", std::string(bridge::kSecretSize, '0'));
   EXPECT_FALSE(client.IsConnected());
   EXPECT_FALSE(client.Exchange(Get("x"), kPatience));
+  EXPECT_EQ(client.LastFailure(), BridgeClient::Failure::NotSent);
 }
 
 TEST_F(BridgeServerTest, LeftoversOfAKilledLauncherGoAndThoseOfARunningOneStay) {
@@ -283,12 +289,92 @@ TEST_F(BridgeServerTest, LeftoversOfAKilledLauncherGoAndThoseOfARunningOneStay) 
   BridgeServer second([](const Request&) { return TextReply("ok"); });
   ASSERT_TRUE(second.IsListening()) << second.Error();
   EXPECT_TRUE(fs::exists(running.SocketPath())) << "the running launcher's socket stays";
-  Exchanged client(Ask(running.SocketPath(), Get("x")));
+  Exchanged client(Ask(running, Get("x")));
   ASSERT_TRUE(RunLoopUntil([&] { return client.Done(); }));
   EXPECT_EQ(client.Result(), TextReply("ok"));
 
   fs::remove_all(foreign);
   fs::remove_all(holding);
+}
+
+// Sets environment variables for as long as it lives (unsets those given
+// nothing), then puts back what was there.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::optional<std::string>>>& values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : m_saved) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST(BridgeDirectoryTest, TheRuntimeFolderComesFirstThenTheTemporaryFolderAndNeverTheHome) {
+  const std::optional<std::string> unset;
+  struct Case {
+    std::optional<std::string> runtime, temporary;
+    std::vector<std::string> bases;
+  };
+  const std::vector<Case> cases = {
+      {"/run/user/1000", "/var/tmp/mine", {"/run/user/1000", "/var/tmp/mine"}},
+      {"/run/user/1000", unset, {"/run/user/1000", "/tmp"}},
+      {unset, "/var/tmp/mine", {"/var/tmp/mine"}},
+      {unset, unset, {"/tmp"}},
+      {"", "", {"/tmp"}},
+      {"relative/run", "relative/tmp", {"/tmp"}},
+  };
+  for (const Case& c : cases) {
+    const ScopedEnvironment environment({{"XDG_RUNTIME_DIR", c.runtime}, {"TMPDIR", c.temporary}});
+    EXPECT_EQ(bridge_directory::Bases(), c.bases) << c.runtime.value_or("(unset)") << " " << c.temporary.value_or("(unset)");
+  }
+}
+
+// Without a runtime folder GLib would name one under ~/.cache; the bridge
+// goes to the temporary folder instead, and cleans up after killed
+// launchers there too.
+TEST_F(BridgeServerTest, WithoutARuntimeFolderTheSocketLivesInAPrivateDirectoryOfTheTemporaryFolder) {
+  namespace fs = std::filesystem;
+  const TempDir temporary, home;
+  const ScopedEnvironment environment(
+      {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", temporary.Path()}, {"HOME", home.Path()},
+       {"XDG_CACHE_HOME", std::nullopt}});
+  // A killed launcher's, left in the temporary folder: nobody listens on its socket.
+  const fs::path killed = fs::path(temporary.Path()) / "morvale-bridge-Kil1ed";
+  fs::create_directory(killed);
+  {
+    std::string error;
+    ASSERT_TRUE(ListenOnUnixSocket((killed / "bridge.sock").string(), 1, error)) << error;
+  }
+
+  auto server = std::make_unique<BridgeServer>([](const Request& request) { return TextReply(request.name); });
+  ASSERT_TRUE(server->IsListening()) << server->Error();
+  const fs::path directory = fs::path(server->SocketPath()).parent_path();
+  EXPECT_EQ(directory.parent_path(), temporary.Path());
+  EXPECT_EQ(directory.filename().string().rfind("morvale-bridge-", 0), 0u) << directory;
+  struct stat info {};
+  ASSERT_EQ(::lstat(directory.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(info.st_uid, ::getuid());
+  EXPECT_FALSE(fs::exists(killed)) << "the killed launcher's directory is cleaned up";
+  EXPECT_TRUE(fs::is_empty(home.Path())) << "nothing is written into the home";
+
+  Exchanged client(Ask(*server, Get("served")));
+  ASSERT_TRUE(RunLoopUntil([&] { return client.Done(); }));
+  EXPECT_EQ(client.Result(), TextReply("served"));
+  server.reset();
+  EXPECT_FALSE(fs::exists(directory));
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include <string_view>
 
 #include "browser/bridge/BridgeClient.h"
+#include "browser/bridge/BridgeSecret.h"
+#include "browser/bridge/BridgeServer.h"
 #include "platform/core/UniqueFd.h"
 #include "tests/support/MainLoopRun.h"
 #include "tests/support/TempDir.h"
@@ -65,10 +67,24 @@ class Flag {
 
 using Exchanged = OffThread<std::optional<Reply>>;
 
-// One exchange over a fresh connection.
-inline std::function<std::optional<Reply>()> Ask(const std::string& path, Request request,
-                                          std::chrono::milliseconds timeout = kPatience) {
-  return [path, request = std::move(request), timeout] { return BridgeClient(path).Exchange(request, timeout); };
+// One exchange over a fresh connection that presents secret.
+inline std::function<std::optional<Reply>()> Ask(const std::string& path, const std::string& secret, Request request,
+                                                 std::chrono::milliseconds timeout = kPatience) {
+  return [path, secret, request = std::move(request), timeout] {
+    return BridgeClient(path, secret).Exchange(request, timeout);
+  };
+}
+
+// The same, as the page's process asks the server.
+inline std::function<std::optional<Reply>()> Ask(const BridgeServer& server, Request request,
+                                                 std::chrono::milliseconds timeout = kPatience) {
+  return Ask(server.SocketPath(), server.Secret(), std::move(request), timeout);
+}
+
+inline Reply NothingReply() {
+  Reply reply;
+  reply.kind = Reply::Kind::Nothing;
+  return reply;
 }
 
 // A connection that sends raw bytes, for what the real client never sends.
@@ -107,6 +123,15 @@ class RawPeer {
 
   bool IsConnected() const { return static_cast<bool>(m_socket); }
 
+  // Presents secret as the real client does, and waits for the server to
+  // admit the connection: blocks, so off the thread that runs the loop.
+  bool Present(const std::string& secret) {
+    if (!Send(bridge::Encode(bridge::Hello(secret)))) return false;
+    const auto body = ReadFrame();
+    const auto reply = body ? bridge::DecodeReply(*body) : std::nullopt;
+    return reply && reply->kind == Reply::Kind::Nothing;
+  }
+
   // Waits, without reading, until the peer has closed its end.
   bool WaitForHangUp() {
     pollfd entry{m_socket.Get(), POLLRDHUP, 0};
@@ -124,6 +149,13 @@ class RawPeer {
       if (received < 0) return std::nullopt;
       total += static_cast<std::size_t>(received);
     }
+  }
+
+  // Whether the peer has closed the connection by now; never waits.
+  bool IsClosedNow() const {
+    char byte;
+    const ssize_t received = ::recv(m_socket.Get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return received == 0 || (received < 0 && errno == ECONNRESET);
   }
 
   // Whether the peer closed the connection rather than time running out.
@@ -153,11 +185,16 @@ inline std::size_t OpenDescriptors() {
   return count;
 }
 
+// Whether the server admits the peer with secret while the loop runs.
+inline bool AdmittedWhileServed(RawPeer& peer, const std::string& secret) {
+  OffThread<bool> admitted([&] { return peer.Present(secret); });
+  return RunLoopUntil([&] { return admitted.Done(); }) && admitted.Result();
+}
+
 class BridgeServerTest : public ::testing::Test {
  protected:
   // The server makes its directory in the user's runtime directory; the
-  // tests give it one of their own. GLib reads the variable once per
-  // process, so the directory lasts as long as the process.
+  // tests give it one of their own, for as long as the process lasts.
   static const TempDir& Runtime() {
     static const TempDir runtime;
     return runtime;

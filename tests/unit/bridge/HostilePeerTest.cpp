@@ -1,7 +1,8 @@
 // Any local program of this user can reach the bridge's socket, and the
 // page's process is untrusted too: whatever such a peer does with its
 // connections, the launcher neither spins, stalls nor grows, and the page's
-// own requests are still served.
+// own requests are still served. Most peers here present the secret, as a
+// confused page's process would; those that do not are in AdmissionTest.cpp.
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -27,8 +28,8 @@ Reply Echo(const Request& request) {
 }
 
 // The page's request, from a thread, answered while the loop runs.
-std::optional<Reply> PageAsks(const std::string& path, const std::string& name) {
-  Exchanged page(Ask(path, Get(name)));
+std::optional<Reply> PageAsks(const BridgeServer& server, const std::string& name) {
+  Exchanged page(Ask(server, Get(name)));
   if (!RunLoopUntil([&] { return page.Done(); })) return std::nullopt;
   return page.Result();
 }
@@ -45,9 +46,12 @@ TEST_F(HostilePeerTest, ConnectionsOverTheBoundMakeRoomByClosingTheOneIdleTheLon
   BridgeServer server(Echo, BridgeLimits{.maxConnections = 3});
   ASSERT_TRUE(server.IsListening()) << server.Error();
   std::vector<std::unique_ptr<RawPeer>> idle;
-  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawPeer>(server.SocketPath()));
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(std::make_unique<RawPeer>(server.SocketPath()));
+    ASSERT_TRUE(AdmittedWhileServed(*idle.back(), server.Secret()));
+  }
 
-  EXPECT_EQ(PageAsks(server.SocketPath(), "page"), TextReply("page"));
+  EXPECT_EQ(PageAsks(server, "page"), TextReply("page"));
   EXPECT_TRUE(ClosedByServer(*idle.front()));
 }
 
@@ -57,9 +61,10 @@ TEST_F(HostilePeerTest, HalfFramesAreClosedAtTheirDeadlineAndTheQueueMovesOn) {
   // Each begins a frame and never ends it: neither is idle, so the page's
   // connection waits in the queue until their time is up.
   RawPeer first(server.SocketPath()), second(server.SocketPath());
+  ASSERT_TRUE(AdmittedWhileServed(first, server.Secret()) && AdmittedWhileServed(second, server.Secret()));
   ASSERT_TRUE(first.Send(std::string("\x20\x00", 2)) && second.Send(std::string("\x20\x00\x00", 3)));
 
-  EXPECT_EQ(PageAsks(server.SocketPath(), "page"), TextReply("page"));
+  EXPECT_EQ(PageAsks(server, "page"), TextReply("page"));
   EXPECT_TRUE(ClosedByServer(first));
   EXPECT_TRUE(ClosedByServer(second));
 }
@@ -70,22 +75,24 @@ TEST_F(HostilePeerTest, BytesHeldAcrossConnectionsAreBoundedByClosingTheLargestH
   // Two frames announced at 1 MiB, each sent in part: together over the bound.
   const std::string announced("\x00\x00\x10\x00", 4);
   RawPeer large(server.SocketPath()), small(server.SocketPath());
+  ASSERT_TRUE(AdmittedWhileServed(large, server.Secret()) && AdmittedWhileServed(small, server.Secret()));
   ASSERT_TRUE(large.Send(announced + std::string(90 * 1024, 'l')));
   ASSERT_TRUE(small.Send(announced + std::string(60 * 1024, 's')));
 
   EXPECT_TRUE(ClosedByServer(large));
-  EXPECT_EQ(PageAsks(server.SocketPath(), "page"), TextReply("page"));
+  EXPECT_EQ(PageAsks(server, "page"), TextReply("page"));
 }
 
 TEST_F(HostilePeerTest, AClientThatNeverReadsItsReplyStallsNothingAndIsClosedAtItsDeadline) {
   BridgeServer server(Echo, BridgeLimits{.replyDeadline = std::chrono::milliseconds(300)});
   ASSERT_TRUE(server.IsListening()) << server.Error();
   RawPeer greedy(server.SocketPath());
+  ASSERT_TRUE(AdmittedWhileServed(greedy, server.Secret()));
   ASSERT_TRUE(greedy.Send(bridge::Encode(Get("big"))));
 
   // Served while the big reply still waits for its reader.
-  EXPECT_EQ(PageAsks(server.SocketPath(), "page"), TextReply("page"));
-  EXPECT_TRUE(PageAsks(server.SocketPath(), "again"));
+  EXPECT_EQ(PageAsks(server, "page"), TextReply("page"));
+  EXPECT_TRUE(PageAsks(server, "again"));
 
   // Its time up, the reader finds the connection closed before the whole reply.
   OffThread<bool> hungUp([&] { return greedy.WaitForHangUp(); });
@@ -113,7 +120,8 @@ class DescriptorLimit {
 };
 
 TEST_F(HostilePeerTest, RunningOutOfDescriptorsRestsTheListenerInsteadOfSpinning) {
-  BridgeServer server(Echo);
+  // The queued connections present the secret only at the end.
+  BridgeServer server(Echo, BridgeLimits{.admissionDeadline = kPatience});
   ASSERT_TRUE(server.IsListening()) << server.Error();
   {
     // A connection served before the descriptors run out, as the page's is.
@@ -122,8 +130,9 @@ TEST_F(HostilePeerTest, RunningOutOfDescriptorsRestsTheListenerInsteadOfSpinning
     // made once no descriptor is left, and it would then report the check
     // as failed.
     RawPeer first(server.SocketPath());
-    ASSERT_TRUE(first.Send(bridge::Encode(Get("first"))));
-    OffThread<std::optional<std::string>> reply([&] { return first.ReadFrame(); });
+    ASSERT_TRUE(first.Send(bridge::Encode(bridge::Hello(server.Secret())) + bridge::Encode(Get("first"))));
+    // The admission's answer, then the request's.
+    OffThread<std::optional<std::string>> reply([&] { return first.ReadFrame() ? first.ReadFrame() : std::nullopt; });
     ASSERT_TRUE(RunLoopUntil([&] { return reply.Done(); }));
     ASSERT_TRUE(reply.Result());
   }
@@ -147,8 +156,8 @@ TEST_F(HostilePeerTest, RunningOutOfDescriptorsRestsTheListenerInsteadOfSpinning
   }
   // With descriptors to spare again, every queued connection is served.
   for (auto& peer : waiting) {
-    ASSERT_TRUE(peer->Send(bridge::Encode(Get("late"))));
-    OffThread<std::optional<std::string>> reply([&] { return peer->ReadFrame(); });
+    ASSERT_TRUE(peer->Send(bridge::Encode(bridge::Hello(server.Secret())) + bridge::Encode(Get("late"))));
+    OffThread<std::optional<std::string>> reply([&] { return peer->ReadFrame() ? peer->ReadFrame() : std::nullopt; });
     ASSERT_TRUE(RunLoopUntil([&] { return reply.Done(); }));
     EXPECT_TRUE(reply.Result());
   }
@@ -170,7 +179,7 @@ TEST_F(HostilePeerTest, ThePageGivesUpConnectingToALauncherThatTakesNoConnection
   }
 
   const auto start = std::chrono::steady_clock::now();
-  BridgeClient client(path, std::chrono::milliseconds(200));
+  BridgeClient client(path, std::string(bridge::kSecretSize, '0'), std::chrono::milliseconds(200));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(client.IsConnected());
   EXPECT_GE(waited, std::chrono::milliseconds(200));
