@@ -6,6 +6,7 @@
 #include "browser/CCustomOccManager.h"
 #include "launch/LaunchConstants.h"
 #include "platform/core/SingleInstance.h"
+#include "platform/gui/ForegroundWindow.h"
 #include "platform/gui/GdiPlus.h"
 #include "ui/CLoginActiveDlg.h"
 #include "ui/CLoginDlg.h"
@@ -15,9 +16,15 @@ CLoginApp::CLoginApp() : m_launcher(LauncherSettings::Defaults()) {}
 CLoginApp::~CLoginApp() = default;
 
 bool CLoginApp::ClaimSingleInstance() {
-  m_singleInstance = std::make_unique<SingleInstance>(SingleInstance::DefaultDirectory(), [this] {
-    if (m_pMainWnd) m_pMainWnd->ShowWindow(SW_SHOWNORMAL);
-  });
+  // A later start hands over the id its desktop gave it for the player's
+  // click, so that the window manager lets this launcher's window come
+  // forward on the strength of it.
+  m_singleInstance = std::make_unique<SingleInstance>(
+      SingleInstance::DefaultDirectory(),
+      [this](const std::string& activationId) {
+        if (m_pMainWnd) m_pMainWnd->SetForegroundWindow(activationId);
+      },
+      std::chrono::seconds(3), StartActivationId());
   switch (m_singleInstance->GetOutcome()) {
     case SingleInstance::Outcome::First:
       return true;

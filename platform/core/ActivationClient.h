@@ -15,7 +15,8 @@ enum class Answer {
 };
 
 // One attempt; never waits past the deadline. The answer is believed only
-// from a process of this user.
-Answer AskToActivate(const std::string& socketPath, const Deadline& deadline);
+// from a process of this user. The activation id, when valid, goes with the
+// request (see ActivationMessages.h).
+Answer AskToActivate(const std::string& socketPath, const Deadline& deadline, const std::string& activationId = {});
 
 }  // namespace activation

@@ -20,7 +20,7 @@ constexpr int kAcceptsPerWake = 16;
 
 }  // namespace
 
-ActivationServer::ActivationServer(int listener, std::function<void()> activate, Limits limits)
+ActivationServer::ActivationServer(int listener, Activate activate, Limits limits)
     : m_activate(std::move(activate)),
       m_limits(limits),
       // Always room: a newcomer makes room by closing the oldest connection.
@@ -52,8 +52,8 @@ void ActivationServer::Take(UniqueFd peer) {
 }
 
 void ActivationServer::Serve(Connection& connection) {
-  // One byte more than the request may have, so that a longer one shows.
-  std::array<char, activation::kRequest.size() + 1> chunk;
+  // One byte more than a request may have, so that a longer one shows.
+  std::array<char, activation::kMaxRequestSize + 1> chunk;
   const std::size_t room = chunk.size() - connection.received.size();
   const ssize_t received = ::recv(connection.socket.Get(), chunk.data(), room, 0);
   if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
@@ -62,18 +62,18 @@ void ActivationServer::Serve(Connection& connection) {
     return;
   }
   connection.received.append(chunk.data(), static_cast<std::size_t>(received));
-  const std::string_view request = activation::kRequest;
-  if (!request.starts_with(connection.received)) {
+  activation::ParsedRequest request = activation::ParseRequest(connection.received);
+  if (request.state == activation::ParsedRequest::State::Invalid) {
     Drop(connection);
     return;
   }
-  if (connection.received.size() < request.size()) return;
+  if (request.state == activation::ParsedRequest::State::Incomplete) return;
 
   // The reply fits any socket's buffer, which nothing else has used; should
   // it not go at once, the later launcher finds the connection closed instead.
   ::send(connection.socket.Get(), activation::kReply.data(), activation::kReply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   Drop(connection);
-  Activate();
+  RunActivate(request.id);
 }
 
 void ActivationServer::Drop(Connection& connection) {
@@ -82,11 +82,11 @@ void ActivationServer::Drop(Connection& connection) {
   m_listenerSide.Wake();
 }
 
-void ActivationServer::Activate() {
+void ActivationServer::RunActivate(const std::string& activationId) {
   if (!m_activate) return;
   // An exception must not unwind through the main loop's C frames.
   try {
-    m_activate();
+    m_activate(activationId);
   } catch (const std::exception& e) {
     g_warning("bringing the window forward failed: %s", e.what());
   } catch (...) {

@@ -32,10 +32,13 @@ class ActivationServer {
     std::chrono::milliseconds patience{1000};
   };
 
+  // Called with the later launcher's activation id, empty when it had none.
+  using Activate = std::function<void(const std::string& activationId)>;
+
   // Serves listener, which stays the caller's and must outlive the server.
   // activate runs on the main loop after each valid request has been answered.
-  ActivationServer(int listener, std::function<void()> activate, Limits limits);
-  ActivationServer(int listener, std::function<void()> activate) : ActivationServer(listener, std::move(activate), {}) {}
+  ActivationServer(int listener, Activate activate, Limits limits);
+  ActivationServer(int listener, Activate activate) : ActivationServer(listener, std::move(activate), {}) {}
   ~ActivationServer();
   ActivationServer(const ActivationServer&) = delete;
   ActivationServer& operator=(const ActivationServer&) = delete;
@@ -57,11 +60,11 @@ class ActivationServer {
   void Take(UniqueFd peer);
   void Serve(Connection& connection);
   void Drop(Connection& connection);
-  void Activate();
+  void RunActivate(const std::string& activationId);
   static gboolean OnConnectionReady(gint, GIOCondition, gpointer connection);
   static gboolean OnPatienceOver(gpointer connection);
 
-  std::function<void()> m_activate;
+  Activate m_activate;
   Limits m_limits;
   // In the order they came: the first is the oldest.
   std::vector<std::unique_ptr<Connection>> m_connections;

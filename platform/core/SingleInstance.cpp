@@ -30,8 +30,8 @@ std::string SingleInstance::DefaultDirectory() {
   return "/tmp/morvale-launcher-" + std::to_string(::getuid());
 }
 
-SingleInstance::SingleInstance(const std::string& directory, std::function<void()> activate,
-                               std::chrono::milliseconds timeout) {
+SingleInstance::SingleInstance(const std::string& directory, Activate activate, std::chrono::milliseconds timeout,
+                               const std::string& activationId) {
   const Deadline deadline(timeout);
   for (;;) {
     // Taken afresh on each round: when the first launcher ends meanwhile,
@@ -50,7 +50,7 @@ SingleInstance::SingleInstance(const std::string& directory, std::function<void(
       case InstanceLock::State::HeldElsewhere:
         break;
     }
-    const activation::Answer answer = activation::AskToActivate(lock->SocketPath(), deadline);
+    const activation::Answer answer = activation::AskToActivate(lock->SocketPath(), deadline, activationId);
     if (answer == activation::Answer::Done) {
       m_outcome = Outcome::Activated;
       return;

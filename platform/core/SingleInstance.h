@@ -25,10 +25,15 @@ class SingleInstance {
   // else "/tmp/morvale-launcher-<uid>".
   static std::string DefaultDirectory();
 
+  // Called with a later launcher's activation id, empty when it had none.
+  using Activate = std::function<void(const std::string& activationId)>;
+
   // Decides the outcome at once, waiting at most timeout for another
   // launcher's answer. While First, activate runs for each later launcher.
-  SingleInstance(const std::string& directory, std::function<void()> activate,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(3));
+  // A later launcher sends its own activationId (the startup id or
+  // activation token it was started with) to the first.
+  SingleInstance(const std::string& directory, Activate activate,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(3), const std::string& activationId = {});
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;

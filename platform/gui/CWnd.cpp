@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/CodePage.h"
+#include "platform/gui/ForegroundWindow.h"
 #include "platform/gui/LayeredWindow.h"
 #include "platform/gui/UiScale.h"
 
@@ -302,6 +303,10 @@ BOOL CWnd::ShowWindow(int command) {
       break;
   }
   return wasVisible;
+}
+
+void CWnd::SetForegroundWindow(const std::string& activationId) {
+  if (m_topLevel) BringWindowForward(Widget(), activationId);
 }
 
 void CWnd::TakeFocusIfNoneHasIt() {

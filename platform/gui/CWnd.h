@@ -53,6 +53,9 @@ class CWnd {
   void CenterWindow();
 
   BOOL ShowWindow(int command);
+  // Brings a toplevel to the player and gives it the keyboard, for another
+  // start of the program whose activation id the desktop gave it.
+  void SetForegroundWindow(const std::string& activationId);
   BOOL IsWindowVisible() const;
   BOOL IsIconic() const;
   void SetWindowText(const char16_t* text);

@@ -41,8 +41,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kPatience = 10s;
 
 // A later launcher, run on a thread while the test's main loop serves the first.
-OffThread<Outcome> LaterLauncher(const std::string& directory, std::chrono::milliseconds timeout = kPatience) {
-  return OffThread<Outcome>([directory, timeout] { return SingleInstance(directory, {}, timeout).GetOutcome(); });
+OffThread<Outcome> LaterLauncher(const std::string& directory, std::chrono::milliseconds timeout = kPatience,
+                                 const std::string& activationId = {}) {
+  return OffThread<Outcome>(
+      [directory, timeout, activationId] { return SingleInstance(directory, {}, timeout, activationId).GetOutcome(); });
 }
 
 // A connection that does what the real later launcher never does.
@@ -83,8 +85,12 @@ class SingleInstanceTest : public ::testing::Test {
   const std::string directory = root / "launcher";
   const std::string socketPath = directory + "/socket";
   int activations = 0;
-  std::function<void()> Count() {
-    return [this] { ++activations; };
+  std::vector<std::string> activationIds;
+  SingleInstance::Activate Count() {
+    return [this](const std::string& id) {
+      ++activations;
+      activationIds.push_back(id);
+    };
   }
 };
 
@@ -226,6 +232,64 @@ TEST_F(SingleInstanceTest, ASecondStartIsAnsweredWhileEightConnectionsAreHeldOpe
   EXPECT_EQ(activations, 1);
 }
 
+// The id a later launcher's desktop gave it reaches the first, which needs
+// it to be let forward; one that cannot be sent as it is goes as none.
+TEST_F(SingleInstanceTest, ALaterLauncherHandsItsActivationIdToTheFirst) {
+  SingleInstance first(directory, Count());
+  ASSERT_EQ(first.GetOutcome(), Outcome::First) << first.Error();
+  const std::string longest(activation::kMaxIdLength, 'a');
+  const std::vector<std::pair<std::string, std::string>> sentAndSeen = {
+      {"", ""},
+      {"launcher-4242-host_TIME1234567", "launcher-4242-host_TIME1234567"},
+      {longest, longest},
+      {longest + "a", ""},
+      {"two words", ""},
+      {"line\nbreak", ""},
+  };
+  for (const auto& [sent, seen] : sentAndSeen) {
+    SCOPED_TRACE(sent);
+    auto later = LaterLauncher(directory, kPatience, sent);
+    ASSERT_TRUE(RunLoopUntil([&] { return later.Done(); }));
+    EXPECT_EQ(later.Result(), Outcome::Activated);
+    ASSERT_FALSE(activationIds.empty());
+    EXPECT_EQ(activationIds.back(), seen);
+  }
+  EXPECT_EQ(activations, static_cast<int>(sentAndSeen.size()));
+}
+
+TEST(ActivationRequest, IsReadAsItArrivesAndRefusedAtTheFirstWrongByte) {
+  using State = activation::ParsedRequest::State;
+  const std::string tooLong = "activate " + std::string(activation::kMaxIdLength + 1, 'a');
+  const struct {
+    std::string received;
+    State state;
+    std::string id;
+  } cases[] = {
+      {"", State::Incomplete, ""},
+      {"activ", State::Incomplete, ""},
+      {"activate", State::Incomplete, ""},
+      {"activate\n", State::Complete, ""},
+      {"activate id_TIME5", State::Incomplete, ""},
+      {"activate id_TIME5\n", State::Complete, "id_TIME5"},
+      {"activITY", State::Invalid, ""},
+      {"activatex\n", State::Invalid, ""},
+      {"activate \n", State::Invalid, ""},
+      {"activate\nmore", State::Invalid, ""},
+      {"activate id\nmore", State::Invalid, ""},
+      {"activate two words\n", State::Invalid, ""},
+      {"activate tab\there\n", State::Invalid, ""},
+      {tooLong, State::Invalid, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.received);
+    const auto parsed = activation::ParseRequest(c.received);
+    EXPECT_EQ(parsed.state, c.state);
+    EXPECT_EQ(parsed.id, c.id);
+  }
+  EXPECT_EQ(activation::Request("id_TIME5"), "activate id_TIME5\n");
+  EXPECT_EQ(activation::Request(""), activation::kRequest);
+}
+
 TEST_F(SingleInstanceTest, OnlyAPrivateDirectoryOfOurOwnIsUsed) {
   struct Case {
     const char* name;
@@ -306,7 +370,7 @@ class ActivationServerTest : public ::testing::Test {
 };
 
 TEST_F(ActivationServerTest, ConnectionsBeyondTheLimitCloseTheOldest) {
-  const ActivationServer server(listener.Get(), [&] { ++activations; }, {.connections = 2, .patience = kPatience});
+  const ActivationServer server(listener.Get(), [&](const std::string&) { ++activations; }, {.connections = 2, .patience = kPatience});
   std::vector<RawPeer> old;
   for (int i = 0; i < 3; ++i) old.emplace_back(path);
   ASSERT_TRUE(RunLoopUntil([&] { return server.OpenConnections() == 2 && old[0].IsClosedByServer(); }));
@@ -329,7 +393,7 @@ TEST_F(ActivationServerTest, ConnectionsBeyondTheLimitCloseTheOldest) {
 TEST_F(ActivationServerTest, AnActivateGetsThroughConnectionsHeldOpenIdle) {
   // Held connections would be kept for the whole test: only the bound
   // moves them, never their patience.
-  const ActivationServer server(listener.Get(), [&] { ++activations; }, {.connections = 8, .patience = kPatience});
+  const ActivationServer server(listener.Get(), [&](const std::string&) { ++activations; }, {.connections = 8, .patience = kPatience});
   std::vector<RawPeer> held;
   for (int i = 0; i < 12; ++i) {
     held.emplace_back(path, std::chrono::milliseconds(0));
@@ -376,7 +440,7 @@ class DescriptorShortage {
 // at once, again and again, for as long as the shortage lasts, also after
 // its peer has gone.
 TEST_F(ActivationServerTest, RunningOutOfDescriptorsRestsTheListenerInsteadOfSpinning) {
-  const ActivationServer server(listener.Get(), [&] { ++activations; });
+  const ActivationServer server(listener.Get(), [&](const std::string&) { ++activations; });
   {
     // One activation before the shortage: whatever the first one makes once (a
     // sanitizer's pipe, GLib's own) is made while descriptors are there.
@@ -432,7 +496,7 @@ TEST_F(ActivationServerTest, ConnectionFromAnotherUserIsClosedUnanswered) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
-  const ActivationServer server(listener.Get(), [&] { ++activations; });
+  const ActivationServer server(listener.Get(), [&](const std::string&) { ++activations; });
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
