@@ -133,6 +133,9 @@ void CDownloadPanel::TakeKeyboard() {
   // keys go to the one thing the player can do here, cancel.
   GtkWidget* focus = WindowFocus();
   if (focus != m_cancel.Widget()) m_focusBefore.Set(focus);
+  // Without its focus frame until the player turns to it with Tab: an Enter
+  // pressed again on the sign-in form as the panel comes must not cancel.
+  m_cancel.SetFocusCues(false);
   m_cancel.SetFocus();
 }
 
@@ -153,8 +156,9 @@ gboolean CDownloadPanel::OnCancelKey(GtkWidget*, GdkEventKey* event, gpointer da
     case GDK_KEY_Tab:
     case GDK_KEY_ISO_Left_Tab:
     case GDK_KEY_KP_Tab:
-      // The cancel button is the panel's only control; Tab would take the
-      // keyboard to the page hidden beneath.
+      // The cancel button is the panel's only control: Tab turns to it, and
+      // would otherwise take the keyboard to the page hidden beneath.
+      static_cast<CDownloadPanel*>(data)->m_cancel.SetFocusCues(true);
       return TRUE;
     default:
       return FALSE;

@@ -15,7 +15,8 @@
 // under it. It is made the first time a download is shown, so that a start
 // without one costs nothing. The panel passes presses on, so the window is
 // dragged by it as by the skin. While it shows, its cancel button has the
-// keyboard: Esc, Enter or Space cancel, and Tab stays on it.
+// keyboard: Esc cancels, and so do Enter and Space once Tab has shown the
+// button's focus frame; Tab stays on it.
 class CDownloadPanel : public CWnd, public DownloadView {
  public:
   // The cancel button's control id: its clicks go to the page, which hands

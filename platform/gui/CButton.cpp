@@ -45,7 +45,8 @@ gboolean CButton::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   CRect rect;
   self->GetClientRect(&rect);
   // Drawn in the launcher's pixels, whatever the screen's scale.
-  const UINT state = (self->IsPressed() ? ODS_SELECTED : 0u) | (gtk_widget_has_focus(self->Widget()) ? ODS_FOCUS : 0u);
+  const bool focusShown = self->m_focusCues && gtk_widget_has_focus(self->Widget());
+  const UINT state = (self->IsPressed() ? ODS_SELECTED : 0u) | (focusShown ? ODS_FOCUS : 0u);
   UiScale::Paint(cr, [&](cairo_t* scaled) { self->DrawItem(DRAWITEMSTRUCT{state, scaled, rect}); }, self->Scale());
   return TRUE;
 }
@@ -63,16 +64,23 @@ void CButton::EnableKeyboard() {
   g_signal_connect(w, "focus-out-event", G_CALLBACK(OnFocusChange), this);
 }
 
+void CButton::SetFocusCues(bool shown) {
+  if (shown == m_focusCues) return;
+  m_focusCues = shown;
+  Invalidate();
+}
+
 void CButton::SetFocus() {
   if (Widget()) gtk_widget_grab_focus(Widget());
 }
 
 gboolean CButton::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<CButton*>(data);
   switch (event->keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_space:
-      static_cast<CButton*>(data)->NotifyClicked();
+      if (self->m_focusCues) self->NotifyClicked();
       return TRUE;
     default:
       return FALSE;

@@ -17,6 +17,10 @@ class CButton : public CWnd {
   BOOL Create(const char16_t* text, DWORD style, const CRect& rect, CWnd* parent, int id, DWORD exStyle = 0);
   // Lets the button take the keyboard focus: then Enter or Space clicks it.
   void EnableKeyboard();
+  // Whether the button shows that it has the keyboard (its focus cues).
+  // With them hidden, Enter and Space do nothing to it: a key meant for
+  // what had the keyboard before cannot click it unseen.
+  void SetFocusCues(bool shown);
   // Gives the button the keyboard focus.
   void SetFocus();
 
@@ -50,4 +54,5 @@ class CButton : public CWnd {
   bool m_pressed = false;
   bool m_inside = false;
   bool m_cursorSet = false;
+  bool m_focusCues = true;
 };

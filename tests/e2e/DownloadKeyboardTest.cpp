@@ -1,6 +1,7 @@
-// The download panel's cancel without the mouse: while the panel shows, its
-// cancel button has the keyboard, shows a focus frame, and Esc, or Tab then
-// Enter, cancels as a click does and gives the page back.
+// The download panel's cancel without the mouse: while the panel shows, Esc,
+// or Tab (which shows the cancel button's focus frame) then Enter, cancels as
+// a click does and gives the page back. An Enter before the Tab, such as a
+// second one on the sign-in form, cancels nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,13 +52,16 @@ TEST_P(DownloadKeyboard, TheKeysCancelTheDownloadAndGiveThePageBack) {
   ASSERT_LT(std::min({picture.r, picture.g, picture.b}), 200)
       << "the picture alone is dark where the frame runs";
 
+  EXPECT_FALSE(FocusFrameShown(run)) << "no focus frame before the player turns to the button";
   for (const std::string& key : GetParam().keys) {
-    if (key == "Return") {
-      EXPECT_TRUE(guitest::WaitFor([&] { return FocusFrameShown(run); }, 10s))
-          << "the cancel button shows the focus frame; seen " << run.SkinPixelAt(kFrameX, kFrameY);
-      run.Shoot("download-cancel-focused");
-    }
     ASSERT_TRUE(run.probe.Key(key));
+    if (key != "Tab") continue;
+    // Keys are handled in order: once the frame shows, what came before has
+    // been handled too.
+    EXPECT_TRUE(guitest::WaitFor([&] { return FocusFrameShown(run); }, 10s))
+        << "the cancel button shows the focus frame; seen " << run.SkinPixelAt(kFrameX, kFrameY);
+    run.Shoot("download-cancel-focused");
+    EXPECT_TRUE(PanelShown(run) && !site.WaitForReport("returned", 0ms)) << "an Enter before the Tab cancelled";
   }
 
   ASSERT_TRUE(site.WaitForReport("returned")) << "the page's call returned";
@@ -69,7 +73,7 @@ TEST_P(DownloadKeyboard, TheKeysCancelTheDownloadAndGiveThePageBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DownloadKeyboard,
-                         ::testing::Values(Keys{"Escape", {"Escape"}}, Keys{"TabThenEnter", {"Tab", "Return"}}),
+                         ::testing::Values(Keys{"Escape", {"Escape"}}, Keys{"TabThenEnter", {"Return", "Tab", "Return"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
