@@ -3,23 +3,17 @@
 #include <gdk/gdkx.h>
 
 #include <cstdlib>
-#include <optional>
 
-namespace {
-
-// The time of the player's click, as an X11 startup id carries it after
-// "_TIME"; none when the id has no time.
-std::optional<guint32> TimeOfId(const std::string& id) {
+std::optional<guint32> StartupIdTime(const std::string& id) {
   const std::size_t at = id.rfind("_TIME");
   if (at == std::string::npos) return std::nullopt;
   const char* digits = id.c_str() + at + 5;
+  if (*digits < '0' || *digits > '9') return std::nullopt;
   char* end = nullptr;
   const unsigned long time = std::strtoul(digits, &end, 10);
-  if (end == digits || *end != '\0' || time == 0) return std::nullopt;
+  if (end == digits || *end != '\0' || time == 0 || time > 0xFFFFFFFFul) return std::nullopt;
   return static_cast<guint32>(time);
 }
-
-}  // namespace
 
 std::string StartActivationId() {
   GdkDisplay* display = gdk_display_get_default();
@@ -44,7 +38,7 @@ void BringWindowForward(GtkWidget* widget, const std::string& activationId) {
     gdk_x11_window_move_to_current_desktop(native);
     // The time of the player's click when the id says it; else now, since
     // starting the launcher again was the player's latest act.
-    time = TimeOfId(activationId).value_or(gdk_x11_get_server_time(native));
+    time = StartupIdTime(activationId).value_or(gdk_x11_get_server_time(native));
   }
   // Also tells the desktop that the start it was showing as under way is
   // done: the later launcher has ended without a window of its own.
