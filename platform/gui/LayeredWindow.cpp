@@ -23,6 +23,7 @@ constexpr char kImageSolidRegionKey[] = "layered-image-solid-region";
 constexpr char kColorKeyed[] = "layered-color-keyed";
 constexpr char kControlShape[] = "layered-control-shape";
 constexpr char kShapePending[] = "layered-shape-pending";
+constexpr char kFollowsCompositing[] = "layered-follows-compositing";
 
 void UseRgbaVisual(GtkWidget* window) {
   GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window));
@@ -136,7 +137,9 @@ gboolean ClearBackground(GtkWidget*, cairo_t* cr, gpointer) {
 void ApplyShape(GtkWidget* window, const cairo_region_t* designRegion, bool bounding) {
   const CairoRegionPtr region = UiScale::ToScreen(designRegion);
   gtk_widget_input_shape_combine_region(window, region.get());
-  if (bounding) gtk_widget_shape_combine_region(window, region.get());
+  // With a compositor the window blends, and a shape left from a time
+  // without one would cut its faint pixels off.
+  gtk_widget_shape_combine_region(window, bounding ? region.get() : nullptr);
   // On a window that is already on the screen GDK does not always pass a new
   // shape on (measured: the shape stayed the old one, and covered the skin
   // in black without a compositor), so it goes to the X window as well, in
@@ -157,6 +160,7 @@ void ApplyShape(GtkWidget* window, const cairo_region_t* designRegion, bool boun
   const int count = static_cast<int>(rects.size());
   XShapeCombineRectangles(display, xid, ShapeInput, 0, 0, rects.data(), count, ShapeSet, Unsorted);
   if (bounding) XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, rects.data(), count, ShapeSet, Unsorted);
+  else XShapeCombineMask(display, xid, ShapeBounding, 0, 0, 0, ShapeSet);
 }
 
 // Adds the visible controls of a colour-keyed container, at its offset in
@@ -227,6 +231,19 @@ void ScheduleShape(GtkWidget* window) {
   g_idle_add(UpdateShape, g_object_ref(window));
 }
 
+// A compositor can come and go while the window is up (a player turns their
+// desktop's compositing off or on): the shape follows, or without one the
+// transparent pixels would show black.
+void FollowCompositing(GtkWidget* window) {
+  if (g_object_get_data(G_OBJECT(window), kFollowsCompositing)) return;
+  g_object_set_data(G_OBJECT(window), kFollowsCompositing, GINT_TO_POINTER(1));
+  // Disconnected by GLib when the window goes.
+  g_signal_connect_object(gtk_widget_get_screen(window), "composited-changed", G_CALLBACK(+[](GtkWidget* w) {
+                            ScheduleShape(w);
+                          }),
+                          window, G_CONNECT_SWAPPED);
+}
+
 }  // namespace
 
 BOOL UpdateLayeredWindow(HWND handle, CPoint position, cairo_surface_t* image, DWORD) {
@@ -252,6 +269,7 @@ BOOL UpdateLayeredWindow(HWND handle, CPoint position, cairo_surface_t* image, D
   // The shape is set now, before the window is first shown, so that it never
   // appears as a full rectangle.
   UpdateShape(g_object_ref(window));
+  FollowCompositing(window);
   gtk_widget_queue_draw(window);
   return TRUE;
 }
@@ -266,6 +284,7 @@ BOOL SetLayeredWindowAttributes(HWND handle, COLORREF, unsigned char, DWORD flag
       g_signal_connect(window, "draw", G_CALLBACK(ClearBackground), nullptr);
     }
     g_object_set_data(G_OBJECT(window), kColorKeyed, GINT_TO_POINTER(1));
+    if (GTK_IS_WINDOW(window)) FollowCompositing(window);
   }
   LayeredControlsChanged(handle);
   return TRUE;

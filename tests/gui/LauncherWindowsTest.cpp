@@ -1,6 +1,7 @@
 // The launcher's window for real: the program on a private X server, driven
 // with the pointer and keyboard, checked through what the player sees.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <sstream>
@@ -124,39 +125,66 @@ INSTANTIATE_TEST_SUITE_P(LauncherWindows, Transparency, ::testing::Values(false,
 // Without a compositor a pixel is either the window's, drawn opaque, or a
 // hole. The skin's faint glow must be a hole on a light desktop rather than
 // a dark band around the skin; what is solid enough to be the skin stays.
-TEST(LauncherWindows, WithoutACompositorTheFaintGlowAroundTheSkinShowsTheDesktop) {
+// The same once a compositor that ran goes away, as when a player turns
+// their desktop's compositing off.
+class FaintGlow : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FaintGlow, WithoutACompositorTheFaintGlowAroundTheSkinShowsTheDesktop) {
+  const bool compositorGoes = GetParam();
   ColouredSite site;
-  LauncherRun run({.compositor = false});
+  LauncherRun run({.compositor = compositorGoes});
   guitest::ChildProcess light({TEST_WINDOW_PATH, "light desktop", "ffffff", "0", "0", "1600", "900"},
                               run.x.ClientOptions());
   ASSERT_TRUE(run.probe.WaitForWindowByName("light desktop", 20s));
   run.Start();
   ASSERT_TRUE(WaitForPage(run, kPage));
   ASSERT_TRUE(WaitUntilWhole(run));
-  const auto shot = run.Shoot("no-compositor-light-desktop");
   const auto skin = guitest::Screenshot::Load(std::string(RES_DIR) + "/skin.png");
   const auto main = run.Main();
   const guitest::Rgba white{255, 255, 255, 255};
-  int faint = 0, faintDark = 0, solid = 0, solidWhite = 0;
-  for (int y = 0; y < skin.Height(); ++y) {
-    for (int x = 0; x < skin.Width(); ++x) {
-      const guitest::Rgba art = skin.PixelAt(x, y);
-      if (art.a == 0) continue;
-      const guitest::Rgba seen = shot.ScreenPixelAt(main.x + x, main.y + y);
-      if (art.a < 128) {
-        ++faint;
-        if (!guitest::Near(seen, white, 0)) ++faintDark;
-      } else if (art.a < 255 && guitest::Near(seen, white, 0)) {
-        ++solidWhite;
+  struct Count {
+    int faint = 0, faintDark = 0, solid = 0, solidWhite = 0;
+  };
+  auto look = [&](const guitest::Screenshot& shot) {
+    Count count;
+    for (int y = 0; y < skin.Height(); ++y) {
+      for (int x = 0; x < skin.Width(); ++x) {
+        const guitest::Rgba art = skin.PixelAt(x, y);
+        if (art.a == 0 || art.a == 255) continue;
+        const bool seenWhite = guitest::Near(shot.ScreenPixelAt(main.x + x, main.y + y), white, 0);
+        if (art.a < 128) {
+          ++count.faint;
+          if (!seenWhite) ++count.faintDark;
+        } else {
+          ++count.solid;
+          if (seenWhite) ++count.solidWhite;
+        }
       }
-      if (art.a >= 128 && art.a < 255) ++solid;
     }
+    return count;
+  };
+  if (compositorGoes) {
+    ASSERT_TRUE(guitest::SelectionHasOwner(run.x.Display(), "_NET_WM_CM_S0"));
+    ASSERT_EQ(::kill(run.x.CompositorPid(), SIGTERM), 0);
+    ASSERT_TRUE(guitest::WaitFor([&] { return !guitest::SelectionHasOwner(run.x.Display(), "_NET_WM_CM_S0"); }, 10s));
   }
-  ASSERT_GT(faint, 0) << "the skin has a faint glow to look at";
-  EXPECT_EQ(faintDark, 0) << "of " << faint << " pixels below half alpha, these cover the light desktop";
-  EXPECT_LT(solidWhite, solid / 100) << "of " << solid << " half-transparent pixels above half alpha, "
-                                     << "these are holes";
+  const std::string name = compositorGoes ? "compositor-gone-light-desktop" : "no-compositor-light-desktop";
+  Count count;
+  // The window follows the compositor's going within moments.
+  guitest::WaitFor(
+      [&] {
+        count = look(run.Shoot(name));
+        return count.faintDark == 0;
+      },
+      10s, 200ms);
+  ASSERT_GT(count.faint, 0) << "the skin has a faint glow to look at";
+  EXPECT_EQ(count.faintDark, 0) << "of " << count.faint << " pixels below half alpha, these cover the light desktop";
+  EXPECT_LT(count.solidWhite, count.solid / 100)
+      << "of " << count.solid << " half-transparent pixels above half alpha, these are holes";
 }
+
+INSTANTIATE_TEST_SUITE_P(LauncherWindows, FaintGlow, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "CompositorGone" : "NoCompositor"; });
 
 TEST(LauncherWindows, HidingAndShowingTheWindowKeepsThePageInIt) {
   ColouredSite site;
