@@ -1,7 +1,7 @@
 // The download panel's cancel without the mouse: while the panel shows, Esc,
 // or Tab (which shows the cancel button's focus frame) then Enter, cancels as
-// a click does and gives the page back. An Enter before the Tab, such as a
-// second one on the sign-in form, cancels nothing.
+// a click does and gives the page back with the keyboard. An Enter before the
+// Tab, such as a second one on the sign-in form, cancels nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,7 +42,17 @@ bool FocusFrameShown(LauncherRun& run) {
 class DownloadKeyboard : public ::testing::TestWithParam<Keys> {};
 
 TEST_P(DownloadKeyboard, TheKeysCancelTheDownloadAndGiveThePageBack) {
-  PlayedSite site(SignInWithALongDownload());
+  // Signs in from a page with a field, which has the keyboard again once
+  // the download is cancelled.
+  PlayedSite::Options options = SignInWithALongDownload();
+  options.pages["/micro/"] = std::string("<!doctype html>") + kReportScript +
+                             "<input id='name' oninput=\"report('typed', {value: this.value})\">"
+                             "<script>addEventListener('load', () => setTimeout(() => {"
+                             "  document.getElementById('name').focus();"
+                             "  var result = window.external.AppLogin(" + Quoted(kLogin) + ");"
+                             "  report('returned', {result: describe(result)});"
+                             "}, 0));</script>";
+  PlayedSite site(options);
   LauncherRun run({.windowManager = guitest::WindowManager::Openbox});
   const auto before = FolderEntries(run.folder.Path());
   run.Start();
@@ -66,6 +76,9 @@ TEST_P(DownloadKeyboard, TheKeysCancelTheDownloadAndGiveThePageBack) {
 
   ASSERT_TRUE(site.WaitForReport("returned")) << "the page's call returned";
   EXPECT_TRUE(player_view::WaitForPage(run, kWhitePage)) << "the page is there again";
+  ASSERT_TRUE(run.probe.Type("k"));
+  const auto typed = site.WaitForReport("typed");
+  EXPECT_TRUE(typed && typed->at("value") == "k") << "the page's field has the keyboard again";
   EXPECT_TRUE(run.launcher->IsRunning());
   EXPECT_TRUE(run.OtherWindows().empty()) << "a cancel shows no box";
   EXPECT_EQ(NewEntries(before, run.folder.Path()), std::set<std::string>{"log.txt"})
