@@ -40,12 +40,10 @@ void UiScale::KeepFullSize(GtkWidget* toplevel) {
   if (toplevel) g_object_set_data(G_OBJECT(toplevel), kFullSizeKey, GINT_TO_POINTER(1));
 }
 
-bool UiScale::KeepsFullSize(GtkWidget* widget) {
+double UiScale::FactorFor(GtkWidget* widget) {
   GtkWidget* toplevel = widget ? gtk_widget_get_toplevel(widget) : nullptr;
-  return toplevel && g_object_get_data(G_OBJECT(toplevel), kFullSizeKey);
+  return toplevel && g_object_get_data(G_OBJECT(toplevel), kFullSizeKey) ? 1.0 : g_factor;
 }
-
-double UiScale::FactorFor(GtkWidget* widget) { return KeepsFullSize(widget) ? 1.0 : g_factor; }
 
 int UiScale::ToScreen(int value, double factor) { return static_cast<int>(std::lround(value * factor)); }
 

@@ -11,9 +11,10 @@
 // is 1334 x 725). When the screen's work area is smaller than a window, the
 // whole launcher is drawn smaller instead of reaching off the screen: every
 // coordinate of every window, its pictures, its input shapes and its hit
-// tests are multiplied by one factor for the process. Code above the
-// platform layer never sees the factor: it keeps working in its own pixels,
-// which this class maps to the screen's.
+// tests are multiplied by one factor for the process, but for a toplevel
+// marked to keep its full size. Code above the platform layer never sees
+// the factor: it keeps working in its own pixels, which this class maps to
+// the screen's.
 class UiScale {
  public:
   // The factor from the launcher's pixels to the screen's: 1 until a window
@@ -29,7 +30,6 @@ class UiScale {
   // Marks a toplevel that is always drawn at full size, whatever the
   // factor: a small window that fits any screen and must stay readable.
   static void KeepFullSize(GtkWidget* toplevel);
-  static bool KeepsFullSize(GtkWidget* widget);
   // The factor for a widget: 1 in a toplevel kept at full size, the
   // launcher's factor otherwise (and for null).
   static double FactorFor(GtkWidget* widget);
