@@ -54,7 +54,8 @@ class WebViewEngine {
   // ("about:blank"), which page script of no site can reach.
   virtual void LoadHtml(GtkWidget* view, const std::string& html) = 0;
   virtual void Reload(GtkWidget* view) = 0;
-  // Draws the page larger or smaller, text and pictures alike (1 is as made).
+  // Draws the page larger or smaller, text and pictures alike: 1 lays it out
+  // as at 96 dpi, whatever the desktop's font resolution.
   virtual void SetZoom(GtkWidget* view, double zoom) = 0;
 
   // Runs script in the launcher's isolated world of the main frame, which

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "browser/WebViewEngine.h"
+#include "browser/webkit/PageZoom.h"
 
 namespace {
 
@@ -195,9 +196,7 @@ class WebKitEngine final : public WebViewEngine {
 
   void Reload(GtkWidget* view) override { webkit_web_view_reload(WEBKIT_WEB_VIEW(view)); }
 
-  void SetZoom(GtkWidget* view, double zoom) override {
-    webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), zoom);
-  }
+  void SetZoom(GtkWidget* view, double zoom) override { page_zoom::Set(WEBKIT_WEB_VIEW(view), zoom); }
 
   void RunIsolatedScript(GtkWidget* view, const std::string& script,
                          std::function<void(std::optional<std::string>)> done) override {

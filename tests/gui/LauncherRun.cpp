@@ -28,6 +28,9 @@ LauncherRun::LauncherRun(const Options& options)
       x(ServerOptions(options)),
       probe(x.Display()),
       env(options.env) {
+  if (!options.xResources.empty() && !guitest::LoadResources(x.Display(), options.xResources)) {
+    throw std::runtime_error("the X resources cannot be set");
+  }
   if (!options.copyLauncher) return;
   std::filesystem::copy_file(LAUNCHER_PATH, folder / "morvale-launcher");
   std::filesystem::copy_file(WEB_ENGINE_PATH, folder / "libmorvale-webkit.so");

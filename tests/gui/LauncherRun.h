@@ -27,6 +27,9 @@ class LauncherRun {
     std::string screen = "1600x900x24";
     // Further environment for the launcher, such as GDK_SCALE.
     std::vector<std::pair<std::string, std::string>> env = {};
+    // The X resources the desktop set before the launcher starts, such as
+    // "Xft.dpi: 144\n" for a larger text setting.
+    std::string xResources = {};
     // A copy of the build's launcher in the run's folder; without it the
     // folder starts empty, for a test that brings a launcher of its own.
     bool copyLauncher = true;

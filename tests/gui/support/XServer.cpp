@@ -120,6 +120,17 @@ SpawnOptions X11ClientOptions(const std::string& display) {
   return options;
 }
 
+bool LoadResources(const std::string& display, const std::string& resources) {
+  XDisplayHandle d = OpenXDisplay(display);
+  if (!d) return false;
+  XChangeProperty(d.get(), DefaultRootWindow(d.get()), XInternAtom(d.get(), "RESOURCE_MANAGER", False), XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  // Xvfb runs with -noreset, so the property outlives this connection.
+  XSync(d.get(), False);
+  return true;
+}
+
 bool SelectionHasOwner(const std::string& display, const std::string& selection) {
   XDisplayHandle d = OpenXDisplay(display);
   if (!d) return false;

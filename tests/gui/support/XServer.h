@@ -96,6 +96,11 @@ class XServer {
 // programs a D-Bus time-out at start.
 SpawnOptions X11ClientOptions(const std::string& display);
 
+// Replaces the display's X resources (RESOURCE_MANAGER on the root window),
+// as xrdb -load does: programs that start later read them, such as the
+// desktop's font resolution "Xft.dpi: 144". False when that cannot be done.
+bool LoadResources(const std::string& display, const std::string& resources);
+
 // Whether some client owns the named selection (such as "_NET_WM_CM_S0",
 // which a running compositor owns). False when the display cannot be opened.
 bool SelectionHasOwner(const std::string& display, const std::string& selection);
