@@ -24,6 +24,11 @@ constexpr char kExtensionFolder[] = "web-extensions";
 CWebBrowser2::CWebBrowser2() = default;
 CWebBrowser2::~CWebBrowser2() = default;
 
+void CWebBrowser2::KeepSiteDataIn(std::string data, std::string cache) {
+  m_dataDirectory = std::move(data);
+  m_cacheDirectory = std::move(cache);
+}
+
 BOOL CWebBrowser2::Create(std::unique_ptr<CCustomControlSite> site, DWORD style, const CRect& rect, CWnd* parent,
                           int id) {
   m_site = std::move(site);
@@ -39,6 +44,8 @@ BOOL CWebBrowser2::Create(std::unique_ptr<CCustomControlSite> site, DWORD style,
 
   WebViewEngine::ViewOptions options;
   options.hideScrollBars = (info.dwFlags & DOCHOSTUIFLAG_SCROLL_NO) != 0;
+  options.dataDirectory = m_dataDirectory;
+  options.cacheDirectory = m_cacheDirectory;
   // Page script reaches the external object through the site, once per
   // request, as the browser asks its site for it.
   ExternalDispatcher dispatcher([site = m_site.get()] {

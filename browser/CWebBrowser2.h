@@ -22,6 +22,9 @@ class CWebBrowser2 : public CWnd, public LinkHost {
   CWebBrowser2();
   ~CWebBrowser2() override;
 
+  // Keeps the sites' cookies and storage in data and their cache in cache,
+  // for a browser made after this call; without it, all lives in memory.
+  void KeepSiteDataIn(std::string data, std::string cache);
   BOOL Create(std::unique_ptr<CCustomControlSite> site, DWORD style, const CRect& rect, CWnd* parent, int id);
   void Navigate(const char16_t* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
                 VARIANT* headers);
@@ -49,4 +52,6 @@ class CWebBrowser2 : public CWnd, public LinkHost {
   std::unique_ptr<BridgeServer> m_bridge;
   bool m_showingLocalPage = false;
   std::u16string m_retryUrl;
+  std::string m_dataDirectory;
+  std::string m_cacheDirectory;
 };

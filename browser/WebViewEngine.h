@@ -36,6 +36,10 @@ class WebViewEngine {
   struct ViewOptions {
     // Scroll bars are hidden in every frame when asked; the wheel still scrolls.
     bool hideScrollBars = false;
+    // Where the sites' cookies and storage are kept from run to run, and
+    // their cache. Without a data directory, all of it lives in memory.
+    std::string dataDirectory;
+    std::string cacheDirectory;
     // Where the web process extension that defines window.external lies, the
     // socket it asks, the secret that admits it there (for the web process
     // only: it travels in the extension's initialisation data), and the one

@@ -1,5 +1,7 @@
 #include "ui/CLoginActiveDlg.h"
 
+#include <cstdio>
+
 #include "browser/bridge/SiteOrigin.h"
 #include "gfx/UpdateLayeredTool.h"
 #include "launch/GameLauncher.h"
@@ -8,6 +10,8 @@
 #include "login/NavigationMarkers.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/QuitRequest.h"
+#include "platform/core/SingleInstance.h"
+#include "platform/core/SiteStorage.h"
 #include "ui/CConfirmDlg.h"
 #include "ui/CLoginDlg.h"
 
@@ -59,6 +63,15 @@ BOOL CLoginActiveDlg::OnInitDialog() {
 
 void CLoginActiveDlg::StartBrowser() {
   if (!IsWindow() || m_browser.IsWindow()) return;
+  // The site remembers the player from one run to the next; without its
+  // folders the page still works, and forgets.
+  const SiteStorage storage =
+      SiteStorage::Make(SiteStorage::DefaultDataPath(), SingleInstance::DefaultDirectory() + "/cache");
+  if (storage.Usable()) {
+    m_browser.KeepSiteDataIn(storage.DataPath(), storage.CachePath());
+  } else {
+    std::fprintf(stderr, "the login site's cookies and storage are kept in memory only: %s\n", storage.Error().c_str());
+  }
   BindControl(kBrowser, m_browser);
   const int middle = (kBrowserPlace.top + kBrowserPlace.bottom) / 2;
   const CRect signPlace(kBrowserPlace.left, middle - 12, kBrowserPlace.right, middle + 12);

@@ -7,6 +7,7 @@
 
 #include "browser/WebViewEngine.h"
 #include "browser/webkit/PageZoom.h"
+#include "browser/webkit/SiteContext.h"
 
 namespace {
 
@@ -138,12 +139,10 @@ void OnViewDestroy(GtkWidget* view, gpointer callbacks) {
 }
 
 // A context of its own for each view, so that its web process is given the
-// extension and the bridge's address before it starts. It keeps the site's
-// data (cache, storage, cookies) in memory only: the launcher writes nothing
-// but its log and the client launcher, so a player's home stays as it was
-// and removing the program folder removes everything.
+// extension and the bridge's address before it starts, with the site's data
+// kept where the options say.
 WebKitWebContext* NewContext(const WebViewEngine::ViewOptions& options) {
-  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  WebKitWebContext* context = NewSiteContext(options.dataDirectory, options.cacheDirectory);
   if (!options.extensionDirectory.empty()) {
     webkit_web_context_set_web_extensions_directory(context, options.extensionDirectory.c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(

@@ -28,6 +28,7 @@
 #include "platform/core/UniqueFd.h"
 #include "platform/core/UnixSocket.h"
 #include "tests/support/MainLoopRun.h"
+#include "tests/support/ReachableFolders.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 
@@ -291,24 +292,7 @@ TEST(ActivationRequest, IsReadAsItArrivesAndRefusedAtTheFirstWrongByte) {
 }
 
 TEST_F(SingleInstanceTest, OnlyAPrivateDirectoryOfOurOwnIsUsed) {
-  struct Case {
-    const char* name;
-    std::function<void(const std::string& path)> make;
-  };
-  const std::vector<Case> cases = {
-      {"open to others",
-       [](const std::string& path) {
-         ::mkdir(path.c_str(), 0700);
-         ::chmod(path.c_str(), 0755);
-       }},
-      {"a link to a private directory",
-       [this](const std::string& path) {
-         ::mkdir((root / "elsewhere").c_str(), 0700);
-         ::symlink((root / "elsewhere").c_str(), path.c_str());
-       }},
-      {"a file", [](const std::string& path) { WriteWholeFile(path, ""); }},
-  };
-  for (const Case& c : cases) {
+  for (const ReachableFolder& c : ReachableFolders(root.Path())) {
     SCOPED_TRACE(c.name);
     const std::string path = root / c.name;
     c.make(path);
