@@ -3,9 +3,11 @@
 // menu by its own script, started from that menu entry as a desktop starts
 // it (from the home folder, not the program's), and signed in on the demo
 // site. The client launcher is downloaded into the program folder and
-// started, the launcher ends with 16, and nothing but the program folder
-// and the player's runtime folder has changed. As root, the player is the
-// ordinary user morvale-player, so that nothing on the road has root's rights.
+// started, the launcher ends with 16, and nothing but the program folder,
+// the player's runtime folder and the launcher's data folder (where the
+// login site's cookies and storage are kept) has changed; uninstalling with
+// --remove-data takes that folder too. As root, the player is the ordinary
+// user morvale-player, so that nothing on the road has root's rights.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -131,7 +133,8 @@ TEST(PlayerInstall, UnpackedRegisteredAndStartedFromTheMenuItSignsInAndStartsThe
   EXPECT_TRUE(valid.Succeeded() && valid.out.empty()) << Outcome(valid);
   EXPECT_EQ(FilesUnder(data / "icons/hicolor"), icons);
 
-  const std::vector<fs::path> allowed = {folder, player.RuntimeDir()};
+  const fs::path siteData = data / "morvale-launcher";
+  const std::vector<fs::path> allowed = {folder, player.RuntimeDir(), siteData};
   const std::set<std::string> homeBefore = Listing(player.Home(), allowed);
   const std::set<std::string> sharedBefore = SharedTemporaryFiles(player);
   const std::set<std::string> folderBefore = FolderEntries(folder);
@@ -165,10 +168,15 @@ TEST(PlayerInstall, UnpackedRegisteredAndStartedFromTheMenuItSignsInAndStartsThe
     EXPECT_TRUE(shared.empty()) << "the launcher changed the shared temporary folders:" << shared;
   }
 
-  const guitest::CommandResult unregistered = player.Run({folder / "unregister-desktop-entry"});
+  struct stat info {};
+  ASSERT_EQ(::lstat(siteData.c_str(), &info), 0) << "the login site's data is kept";
+  EXPECT_TRUE(S_ISDIR(info.st_mode) && (info.st_mode & 07777) == 0700 && info.st_uid == player.Uid());
+
+  const guitest::CommandResult unregistered = player.Run({folder / "unregister-desktop-entry", "--remove-data"});
   ASSERT_TRUE(unregistered.Succeeded()) << Outcome(unregistered);
   EXPECT_FALSE(fs::exists(entry));
   EXPECT_TRUE(FilesUnder(data / "icons/hicolor").empty());
+  EXPECT_FALSE(fs::exists(siteData));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The program folder's menu scripts: the desktop entry register-desktop-entry
 // writes starts the program of its own folder, in that folder, whatever the
 // folder is called, when GLib's launcher starts it as a menu does; and
-// unregister-desktop-entry takes the entry and the icons away again. A
-// stand-in program in place of the launcher says where it runs.
+// unregister-desktop-entry takes the entry and the icons away again, and the
+// launcher's data folder only when the player says so. A stand-in program in
+// place of the launcher says where it runs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,13 +38,14 @@ void MakeProgramFolder(const fs::path& folder) {
 
 class DesktopEntryTest : public testing::Test {
  protected:
-  // Runs argv with a home of the test's own and nothing else of ours, from that home.
-  guitest::CommandResult Run(const std::vector<std::string>& argv) {
+  // Runs argv with a home of the test's own and nothing else of ours, from
+  // that home; its input is stdinPath.
+  guitest::CommandResult Run(const std::vector<std::string>& argv, const std::string& stdinPath = "/dev/null") {
     std::vector<std::string> command{"env", "-i", "HOME=" + home, "PATH=/usr/bin:/bin"};
     command.insert(command.end(), argv.begin(), argv.end());
     guitest::SpawnOptions options;
     options.workingDirectory = home;
-    options.stdinPath = "/dev/null";
+    options.stdinPath = stdinPath;
     return guitest::RunCommand(command, options, 20s);
   }
 
@@ -91,6 +93,55 @@ TEST_F(DesktopEntryTest, AFolderNameADesktopEntryCannotHoldIsRefused) {
   EXPECT_EQ(registered.exitCode, std::optional<int>(1));
   EXPECT_NE(registered.err.find("line break"), std::string::npos) << registered.err;
   EXPECT_FALSE(fs::exists(data / "applications" / kEntry));
+}
+
+// Single quotes for sh around text that holds none.
+std::string ShellQuoted(const std::string& text) { return "'" + text + "'"; }
+
+TEST_F(DesktopEntryTest, TheLaunchersDataFolderGoesOnlyWhenThePlayerSaysSo) {
+  const fs::path folder = fs::path(root.Path()) / "Morvale";
+  MakeProgramFolder(folder);
+  const fs::path siteData = data / "morvale-launcher";
+  const std::string script = folder / "unregister-desktop-entry";
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    // The player's answer when run from a terminal (util-linux script gives
+    // it one), none when run without.
+    std::optional<std::string> answer;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"no terminal, no flag", {script}, std::nullopt, false},
+      {"--keep-data", {script, "--keep-data"}, std::nullopt, false},
+      {"--remove-data", {script, "--remove-data"}, std::nullopt, true},
+      {"terminal, yes", {"script", "-qec", ShellQuoted(script), "/dev/null"}, "y\n", true},
+      {"terminal, Enter", {"script", "-qec", ShellQuoted(script), "/dev/null"}, "\n", false},
+      {"terminal, --keep-data", {"script", "-qec", ShellQuoted(script) + " --keep-data", "/dev/null"}, "y\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(siteData);
+    std::ofstream(siteData / "cookies.sqlite") << "remembered";
+    const std::string answer = root / "answer";
+    std::ofstream(answer) << c.answer.value_or("");
+    const guitest::CommandResult result = Run(c.argv, c.answer ? answer : "/dev/null");
+    ASSERT_TRUE(result.Succeeded()) << result.out << result.err;
+    EXPECT_NE(fs::exists(siteData), c.removed) << result.out;
+  }
+
+  // A link in the folder's place is no folder of the launcher's: what it points to stays.
+  fs::remove_all(siteData);
+  const fs::path elsewhere = fs::path(root.Path()) / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "keep") << "x";
+  fs::create_directory_symlink(elsewhere, siteData);
+  EXPECT_TRUE(Run({script, "--remove-data"}).Succeeded());
+  EXPECT_TRUE(fs::exists(elsewhere / "keep"));
+
+  const guitest::CommandResult wrong = Run({script, "--remove-everything"});
+  EXPECT_EQ(wrong.exitCode, std::optional<int>(2));
+  EXPECT_NE(wrong.err.find("--remove-data"), std::string::npos) << wrong.err;
 }
 
 }  // namespace
