@@ -132,12 +132,18 @@ void CWebBrowser2::ShowLocalPage(const std::string& html, const std::u16string& 
 void CWebBrowser2::Refresh() {
   WebViewEngine* engine = WebViewModule::Engine();
   if (!IsWindow() || !engine) return;
-  if (m_showingLocalPage) {
+  if (!m_showingLocalPage) return engine->Reload(Widget());
+  // Only the local page itself: a site's page still there until the local
+  // one is in may have a "retry" of its own.
+  constexpr char kPressRetry[] =
+      "(function () { var button = document.getElementById('retry');"
+      "  if (location.href !== 'about:blank' || !button) return false;"
+      "  button.click(); return true; })()";
+  engine->RunIsolatedScript(Widget(), kPressRetry, [this](std::optional<std::string> pressed) {
+    if (pressed == "true") return;
     ScopedVariant none;
     Navigate(m_retryUrl.c_str(), none.Ptr(), none.Ptr(), none.Ptr(), none.Ptr());
-  } else {
-    engine->Reload(Widget());
-  }
+  });
 }
 
 void CWebBrowser2::HookAnchors(const std::string& scan, bool start, std::uint32_t from, std::uint32_t count,

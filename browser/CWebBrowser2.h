@@ -28,8 +28,9 @@ class CWebBrowser2 : public CWnd, public LinkHost {
   BOOL Create(std::unique_ptr<CCustomControlSite> site, DWORD style, const CRect& rect, CWnd* parent, int id);
   void Navigate(const char16_t* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
                 VARIANT* headers);
-  // Shows the launcher's own page (a document of no site's origin); Refresh
-  // then goes to retryUrl.
+  // Shows the launcher's own page (a document of no site's origin). Refresh
+  // then presses the page's button of id "retry", so that the page can show
+  // that it tries before it goes; without one, Refresh goes to retryUrl.
   void ShowLocalPage(const std::string& html, const std::u16string& retryUrl);
   bool IsShowingLocalPage() const { return m_showingLocalPage; }
   // The page again: the address a local page stands for, else a reload.

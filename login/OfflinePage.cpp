@@ -45,17 +45,25 @@ button:disabled { opacity: 0.6; cursor: default; }
 <script>
 var retryUrl = @URL@, seconds = @SECONDS@;
 document.getElementById('reason').textContent = @REASON@;
-function connecting() {
-  document.getElementById('countdown').textContent = '正在连接登录服务器…';
+var retrying = false;
+function retry() {
+  if (retrying) return;
+  retrying = true;
+  document.getElementById('countdown').textContent = '正在重试…';
   document.getElementById('retry').disabled = true;
+  // The engine draws no more of this page once the next one is on its way:
+  // the sign goes to the screen first, then the page goes.
+  requestAnimationFrame(function () {
+    requestAnimationFrame(function () { location.href = retryUrl; });
+  });
 }
 function tick() {
-  if (seconds <= 0) { connecting(); return; }
+  if (seconds <= 0) { retry(); return; }
   document.getElementById('countdown').textContent = seconds + ' 秒后自动重试';
   seconds -= 1;
   setTimeout(tick, 1000);
 }
-document.getElementById('retry').onclick = function () { connecting(); location.href = retryUrl; };
+document.getElementById('retry').onclick = retry;
 tick();
 </script>
 </body></html>

@@ -10,8 +10,10 @@
 // no site's origin, so it never reaches window.external.
 namespace offline_page {
 
-// The page's HTML. retryUrl is where the button goes; secondsToRetry is the
-// countdown shown, after which the page says it is connecting.
+// The page's HTML. secondsToRetry is the countdown shown; when it ends, or
+// the button (of id "retry") is pressed, the page says it is trying again
+// ("正在重试…"), and once that is on the screen it goes to retryUrl. It keeps
+// saying so until the next page comes, however long the site takes.
 std::string Html(LoadFailure failure, const std::string& retryUrl, int secondsToRetry);
 
 // What the page says happened.

@@ -81,5 +81,8 @@ void LoginPageLoader::ShowFailure(LoadFailure failure) {
   const int delay = offline_page::RetryDelaySeconds(m_failures);
   const std::u16string retry = m_pending.empty() ? m_loginPageUrl : m_pending;
   m_browser.ShowLocalPage(offline_page::Html(failure, codepage::WideToUtf8(retry), delay), retry);
-  m_retry.Start(std::chrono::seconds(delay), [this, retry] { Load(retry); });
+  // The page tries by itself when its countdown ends, once it has shown that
+  // it does; the launcher tries a little later for a page that could not
+  // (a minimised window draws no frames, and the page waits for one).
+  m_retry.Start(std::chrono::seconds(delay) + kPageRetryGrace, [this, retry] { Load(retry); });
 }

@@ -20,6 +20,9 @@ class LoginPageLoader {
  public:
   // How long a load may go without the site answering before it counts as failed.
   static constexpr std::chrono::seconds kNoAnswerLimit{15};
+  // How much later than the failure page's countdown the launcher tries
+  // again itself, when the page has not.
+  static constexpr std::chrono::seconds kPageRetryGrace{2};
 
   LoginPageLoader(CWebBrowser2& browser, std::u16string loginPageUrl, std::u16string loginOrigin);
 

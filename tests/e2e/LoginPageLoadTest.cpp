@@ -53,6 +53,14 @@ bool ShowsTheOfflinePage(LauncherRun& run, const std::string& shot) {
   return guitest::WaitFor([&] { return GoldInTheBrowsersPlace(run, shot) > 500; }, 40s);
 }
 
+// The offline page's button, left of its label: bright gold while the page
+// counts down, dimmed once it is trying again ("正在重试…").
+constexpr int kRetryButtonX = 560 + 270, kRetryButtonY = 177 + 260;
+bool RetryButtonDimmed(LauncherRun& run) {
+  const guitest::Rgba p = run.SkinPixelAt(kRetryButtonX, kRetryButtonY);
+  return p.r > 110 && p.r < 170 && p.g > 95 && p.g < 155 && p.r > p.b + 25;
+}
+
 // The loading sign is a line of gold letters, far fewer.
 bool ShowsTheLoadingSign(LauncherRun& run, const std::string& shot) {
   return guitest::WaitFor(
@@ -104,12 +112,19 @@ class SilentServer {
   UniqueFd m_socket;
 };
 
-TEST(LoginPageLoad, ASiteThatNeverAnswersIsGivenUpAfterAWhile) {
+TEST(LoginPageLoad, ASiteThatNeverAnswersIsGivenUpAfterAWhileAndTheRetryShowsThatItIsTrying) {
   LauncherRun run({});
   std::optional<SilentServer> silent(std::in_place);
   run.Start();
   EXPECT_TRUE(ShowsTheLoadingSign(run, "login-page-loading")) << "the sign shows while nothing comes";
   ASSERT_TRUE(ShowsTheOfflinePage(run, "login-page-no-answer"));
+
+  // The countdown ends in two seconds; the retry then waits for the silent
+  // site as long as the first load did, and says so all along.
+  EXPECT_TRUE(guitest::WaitFor([&] { return RetryButtonDimmed(run); }, 5s)) << "the retry shows";
+  run.Shoot("login-page-retrying");
+  EXPECT_FALSE(guitest::WaitFor([&] { return !RetryButtonDimmed(run); }, 8s))
+      << "the retry sign went while the retry still waited: " << run.SkinPixelAt(kRetryButtonX, kRetryButtonY);
 
   silent.reset();
   PlayedSite site = GreenSite();

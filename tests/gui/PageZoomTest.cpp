@@ -7,14 +7,11 @@
 #include <chrono>
 
 #include "tests/gui/LinkPageHost.h"
-#include "tests/gui/support/InProcessDisplay.h"
 #include "tests/unit/download/LocalHttpServer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new guitest::InProcessDisplay);
 
 TEST(PageZoom, APageKeepsItsLayoutWhenTheTextSettingGrowsWhileItIsShown) {
   LocalHttpServer site([](httplib::Server& server) {
