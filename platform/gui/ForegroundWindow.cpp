@@ -1,8 +1,14 @@
 #include "platform/gui/ForegroundWindow.h"
 
 #include <gdk/gdkx.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+
+#include "platform/core/Deadline.h"
+#include "platform/core/TilingWindowManager.h"
 
 std::optional<guint32> StartupIdTime(const std::string& id) {
   const std::size_t at = id.rfind("_TIME");
@@ -44,4 +50,12 @@ void BringWindowForward(GtkWidget* widget, const std::string& activationId) {
   // done: the later launcher has ended without a window of its own.
   if (!activationId.empty()) gtk_window_set_startup_id(window, activationId.c_str());
   gtk_window_present_with_time(window, time);
+  // sway keeps an X11 window on its workspace and only marks it urgent,
+  // whatever the request says; told in its own words, it takes the player
+  // to the launcher.
+  if (!TilingWindowManager::SocketPath().empty() &&
+      !TilingWindowManager::RunCommand("[pid=" + std::to_string(::getpid()) + "] focus",
+                                       Deadline(std::chrono::milliseconds(500)))) {
+    std::fprintf(stderr, "the window manager did not answer the request to show the launcher\n");
+  }
 }

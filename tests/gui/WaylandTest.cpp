@@ -53,12 +53,35 @@ std::string DescribeWindows(const guitest::WaylandSession& session) {
   return text.empty() ? " none" : text;
 }
 
-TEST(Wayland, TheLauncherShowsItsSkinAndTheLoginPageInASessionWithBothDisplays) {
-  const std::vector<std::string> missing = guitest::WaylandSession::MissingTools();
-  if (!missing.empty()) {
-    GTEST_SKIP() << "not installed: " << guitest::Describe(missing) << " (tools/install-deps installs them)";
-  }
-  LocalHttpServer site(
+// The launcher runs from a folder of its own, which the session's user must
+// be able to run it from and write its log and caches to.
+void PrepareFolder(const guitest::WaylandSession& session, const TempDir& folder) {
+  fs::copy_file(LAUNCHER_PATH, folder / "morvale-launcher");
+  fs::copy_file(WEB_ENGINE_PATH, folder / "libmorvale-webkit.so");
+  fs::create_directories(folder / "web-extensions");
+  fs::copy_file(WEB_EXTENSION_PATH, folder / "web-extensions/libmorvale-web-extension.so");
+  fs::create_directories(folder / "xdg");
+  session.GiveToSessionUser(folder.Path());
+}
+
+// A start of the launcher in the session from its folder, its output going
+// to outputName.out and .err there.
+guitest::SpawnOptions LaunchOptions(const guitest::WaylandSession& session, const TempDir& folder,
+                                    const std::string& outputName) {
+  guitest::SpawnOptions spawn = session.ClientOptions();
+  spawn.workingDirectory = folder.Path();
+  spawn.env.push_back({"XDG_CACHE_HOME", folder / "xdg/cache"});
+  spawn.env.push_back({"XDG_DATA_HOME", folder / "xdg/data"});
+  spawn.env.push_back({"XDG_CONFIG_HOME", folder / "xdg/config"});
+  spawn.env.push_back({"WEBKIT_DISABLE_DMABUF_RENDERER", "1"});
+  spawn.stdoutPath = folder / (outputName + ".out");
+  spawn.stderrPath = folder / (outputName + ".err");
+  return spawn;
+}
+
+// The login site: one page of one colour.
+LocalHttpServer GreenSite() {
+  return LocalHttpServer(
       [](httplib::Server& server) {
         server.Get("/micro/", [](const httplib::Request&, httplib::Response& response) {
           response.set_content("<!doctype html><html><body style='margin:0;background:#2e8b57'></body></html>",
@@ -66,27 +89,29 @@ TEST(Wayland, TheLauncherShowsItsSkinAndTheLoginPageInASessionWithBothDisplays) 
         });
       },
       site_config::kLoginSitePort);
-  guitest::WaylandSession session;
+}
 
-  // The launcher runs from a folder of its own, which the session's user
-  // must be able to run it from and write its log and caches to.
+// A sway session with the launcher started in it, from a folder of its own,
+// against a login site of one colour.
+class Wayland : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::vector<std::string> missing = guitest::WaylandSession::MissingTools();
+    if (!missing.empty()) {
+      GTEST_SKIP() << "not installed: " << guitest::Describe(missing) << " (tools/install-deps installs them)";
+    }
+    session.emplace();
+    PrepareFolder(*session, folder);
+    launcher.emplace(session->ClientCommand({folder / "morvale-launcher"}), LaunchOptions(*session, folder, "launcher"));
+  }
+
+  const LocalHttpServer site = GreenSite();
+  std::optional<guitest::WaylandSession> session;
   TempDir folder;
-  fs::copy_file(LAUNCHER_PATH, folder / "morvale-launcher");
-  fs::copy_file(WEB_ENGINE_PATH, folder / "libmorvale-webkit.so");
-  fs::create_directories(folder / "web-extensions");
-  fs::copy_file(WEB_EXTENSION_PATH, folder / "web-extensions/libmorvale-web-extension.so");
-  fs::create_directories(folder / "xdg");
-  session.GiveToSessionUser(folder.Path());
+  std::optional<guitest::ChildProcess> launcher;
+};
 
-  guitest::SpawnOptions spawn = session.ClientOptions();
-  spawn.workingDirectory = folder.Path();
-  spawn.env.push_back({"XDG_CACHE_HOME", folder / "xdg/cache"});
-  spawn.env.push_back({"XDG_DATA_HOME", folder / "xdg/data"});
-  spawn.env.push_back({"XDG_CONFIG_HOME", folder / "xdg/config"});
-  spawn.env.push_back({"WEBKIT_DISABLE_DMABUF_RENDERER", "1"});
-  spawn.stdoutPath = folder / "launcher.out";
-  spawn.stderrPath = folder / "launcher.err";
-  guitest::ChildProcess launcher(session.ClientCommand({folder / "morvale-launcher"}), spawn);
+TEST_F(Wayland, TheLauncherShowsItsSkinAndTheLoginPageInASessionWithBothDisplays) {
 
   const guitest::Screenshot skin = guitest::Screenshot::Load(std::string(RES_DIR) + "/skin.png");
   const guitest::Rgba skinPixel = skin.PixelAt(kSkinX, kSkinY);
@@ -106,21 +131,21 @@ TEST(Wayland, TheLauncherShowsItsSkinAndTheLoginPageInASessionWithBothDisplays) 
   };
   const bool shown = guitest::WaitFor(
       [&] {
-        if (!launcher.IsRunning()) return true;
-        window = SkinWindow(session, launcher.Pid());
+        if (!launcher->IsRunning()) return true;
+        window = SkinWindow(*session, launcher->Pid());
         if (!window) return false;
-        const guitest::Screenshot shot = session.Shoot(shotPath);
+        const guitest::Screenshot shot = session->Shoot(shotPath);
         return skinShown(shot) && pageShown(shot);
       },
       60s, 250ms);
 
   fs::create_directories(SCREENSHOT_DIR);
-  const std::string saved = std::string(SCREENSHOT_DIR) + "/wayland-launcher.png";
-  const guitest::Screenshot shot = session.Shoot(saved);
-  ASSERT_TRUE(launcher.IsRunning()) << "the launcher ended with " << launcher.ExitCode().value_or(-1) << "\n"
-                                    << ReadFile(folder / "launcher.err");
-  ASSERT_TRUE(window) << "no window of the skin's size; sway shows:" << DescribeWindows(session) << "\n"
-                      << ReadFile(folder / "launcher.err");
+  const std::string saved = std::string(SCREENSHOT_DIR) + "/wayland-launcher->png";
+  const guitest::Screenshot shot = session->Shoot(saved);
+  ASSERT_TRUE(launcher->IsRunning()) << "the launcher ended with " << launcher->ExitCode().value_or(-1) << "\n"
+                                    << ReadFile(folder / "launcher->err");
+  ASSERT_TRUE(window) << "no window of the skin's size; sway shows:" << DescribeWindows(*session) << "\n"
+                      << ReadFile(folder / "launcher->err");
   // Which road GTK took, xwayland or xdg_shell, for whoever reads the results.
   RecordProperty("shell", window->shell);
   // By design: a Wayland client cannot place its windows, so GTK is told to
@@ -131,6 +156,39 @@ TEST(Wayland, TheLauncherShowsItsSkinAndTheLoginPageInASessionWithBothDisplays) 
   EXPECT_TRUE(skinShown(shot)) << "the skin at " << window->x << "," << window->y << "; see " << saved;
   EXPECT_TRUE(pageShown(shot)) << "the page in the browser's frame; see " << saved;
   EXPECT_EQ(site.Requests().empty(), false);
+}
+
+// sway keeps an X11 window on its workspace and only marks it urgent when
+// it asks for the focus: a second start, while the player is on another
+// workspace, must still take the player to the launcher->
+TEST_F(Wayland, ASecondStartTakesThePlayerToTheLauncherOnAnotherWorkspace) {
+  const guitest::Screenshot skin = guitest::Screenshot::Load(std::string(RES_DIR) + "/skin.png");
+  const std::string shotPath = folder / "screen.png";
+  std::optional<guitest::SwayWindow> window;
+  const auto skinSeen = [&] {
+    return window && guitest::Near(session->Shoot(shotPath).PixelAt(window->x + kSkinX, window->y + kSkinY),
+                                   skin.PixelAt(kSkinX, kSkinY), 6);
+  };
+  ASSERT_TRUE(guitest::WaitFor(
+      [&] {
+        window = SkinWindow(*session, launcher->Pid());
+        return skinSeen();
+      },
+      60s, 250ms))
+      << "the launcher shows; sway shows:" << DescribeWindows(*session) << "\n" << ReadFile(folder / "launcher->err");
+
+  // The player goes to an empty workspace, and starts the launcher again.
+  ASSERT_TRUE(session->Swaymsg({"workspace", "2"}).Succeeded());
+  ASSERT_TRUE(guitest::WaitFor([&] { return !skinSeen(); }, 10s, 100ms)) << "the player is on another workspace";
+  guitest::ChildProcess second(session->ClientCommand({folder / "morvale-launcher"}),
+                               LaunchOptions(*session, folder, "second"));
+  EXPECT_EQ(second.WaitForExit(10s), 0) << ReadFile(folder / "second.err");
+
+  EXPECT_TRUE(guitest::WaitFor(skinSeen, 10s, 100ms)) << "the player sees the launcher again\n"
+                                                      << ReadFile(folder / "launcher->err");
+  fs::create_directories(SCREENSHOT_DIR);
+  session->Shoot(std::string(SCREENSHOT_DIR) + "/wayland-second-start-other-workspace.png");
+  EXPECT_TRUE(launcher->IsRunning());
 }
 
 }  // namespace

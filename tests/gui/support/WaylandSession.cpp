@@ -222,9 +222,10 @@ SpawnOptions WaylandSession::ClientOptions() const {
   options.env = {{"XDG_RUNTIME_DIR", m_runtimeDir},
                  {"WAYLAND_DISPLAY", m_waylandDisplay},
                  {"DISPLAY", m_xDisplay},
+                 {"SWAYSOCK", m_swaySocket},
                  {"HOME", m_folder + "/home"},
                  {"NO_AT_BRIDGE", "1"}};
-  options.unsetEnv = {"GDK_BACKEND", "SWAYSOCK", "I3SOCK", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"};
+  options.unsetEnv = {"GDK_BACKEND", "I3SOCK", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"};
   return options;
 }
 

@@ -65,8 +65,9 @@ class WaylandSession {
   // they are no children of ours and are ended by process id.
   std::vector<pid_t> HelperPids() const;
 
-  // Options for a program in the session: both displays, the session's
-  // runtime folder, a home in its folder, no accessibility bus, and nothing
+  // Options for a program in the session: both displays and sway's command
+  // socket, the session's runtime folder, a home in its folder, no
+  // accessibility bus, and nothing
   // of ours that names another server or bus. The program picks its
   // toolkit backend itself unless the caller sets GDK_BACKEND.
   SpawnOptions ClientOptions() const;
