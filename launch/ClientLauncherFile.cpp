@@ -46,9 +46,7 @@ std::optional<std::string> ClientLauncherFile::Fault(const std::string& path, co
   return std::nullopt;
 }
 
-std::optional<std::string> ClientLauncherFile::StartFault(const std::string& path, const ProgramFormats& formats,
-                                                          unsigned startResult) {
-  if (auto fault = Fault(path, formats)) return fault;
+std::optional<std::string> ClientLauncherFile::StartFault(const std::string& path, unsigned startResult) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   if (startResult == kNotAProgram) return "the system does not take it for a program";

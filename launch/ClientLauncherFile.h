@@ -19,12 +19,12 @@ class ClientLauncherFile {
   // of a download and is never judged.
   static std::optional<std::string> Fault(const std::string& path, const ProgramFormats& formats);
 
-  // Why a start that failed with the given WinExec result was the file's
-  // fault, or nothing when the fault lies elsewhere. The system's refusal to
-  // run it as a program (11) or to execute it (5) is the file's fault too,
-  // unless the folder's file system forbids running any program.
-  static std::optional<std::string> StartFault(const std::string& path, const ProgramFormats& formats,
-                                               unsigned startResult);
+  // Why the start of a file that Fault found sound, which failed with the
+  // given WinExec result, was still the file's fault, or nothing when the
+  // fault lies elsewhere: the system's refusal to run it as a program (11)
+  // or to execute it (5) counts, unless the folder's file system forbids
+  // running any program.
+  static std::optional<std::string> StartFault(const std::string& path, unsigned startResult);
 
   // Renames the file to "<name>.bad-<local time>" beside it, never over
   // another file. Gives the new path, or nothing when it could not be moved.

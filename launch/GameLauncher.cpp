@@ -156,7 +156,7 @@ void GameLauncher::RunClientLauncher(const char16_t* launchData) {
     // Judged by the file and by what the system said of it, not by every
     // failure: a good file that failed for another reason (a path the code
     // page cannot write, a folder whose file system runs no programs) stays.
-    fault = ClientLauncherFile::StartFault(path, formats, result);
+    fault = ClientLauncherFile::StartFault(path, result);
   }
   MessageBoxW(nullptr, launch_constants::kStartFailedText, launch_constants::kStartFailedCaption, MB_OK);
   if (fault) {
