@@ -1,48 +1,24 @@
 #include "browser/bridge/BridgeSecret.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/random.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
 
-#include "platform/core/UniqueFd.h"
-
 namespace bridge {
 namespace {
 
-// Fills all of buffer from getrandom(), or from /dev/urandom on a kernel
-// without it. getrandom() blocks only until the kernel's pool has been
-// seeded once, early in boot.
+// Fills all of buffer from the kernel's random source. getrandom() blocks
+// only until the kernel's pool has been seeded once, early in boot.
 bool FillRandom(unsigned char* buffer, std::size_t size, std::string& error) {
   std::size_t filled = 0;
   while (filled < size) {
     const ssize_t got = ::getrandom(buffer + filled, size - filled, 0);
     if (got > 0) {
       filled += static_cast<std::size_t>(got);
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else if (got < 0 && errno == ENOSYS) {
-      break;
-    } else {
-      error = std::string("getrandom failed: ") + std::strerror(errno);
-      return false;
-    }
-  }
-  if (filled == size) return true;
-  const UniqueFd device(::open("/dev/urandom", O_RDONLY | O_CLOEXEC));
-  if (!device) {
-    error = std::string("cannot open /dev/urandom: ") + std::strerror(errno);
-    return false;
-  }
-  while (filled < size) {
-    const ssize_t got = ::read(device.Get(), buffer + filled, size - filled);
-    if (got > 0) {
-      filled += static_cast<std::size_t>(got);
     } else if (!(got < 0 && errno == EINTR)) {
-      error = "cannot read /dev/urandom";
+      error = std::string("getrandom failed: ") + std::strerror(errno);
       return false;
     }
   }
@@ -87,9 +63,8 @@ Request Hello(std::string secret) {
 }
 
 std::size_t HelloFrameSize(std::size_t secretSize) {
-  // The length prefix, then kind, dispid, name length, name and argument
-  // count (BridgeMessage.cpp).
-  return 4 + 1 + 4 + 4 + secretSize + 4;
+  // Measured on a frame of the wire format itself, so that the two never differ.
+  return Encode(Hello(std::string(secretSize, '0'))).size();
 }
 
 Presented WhatIsPresented(std::string_view firstBytes, std::string_view secret) {
